@@ -1,6 +1,6 @@
 #include "app/SettingsStore.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QDir>
 #include <QFile>

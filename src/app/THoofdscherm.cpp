@@ -1,10 +1,11 @@
 #include "app/THoofdscherm.h"
 
 #include "app/Artwork.h"
-#include "app/Clock.h"
+#include "app/LogMemo.h"
 #include "app/SettingsStore.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
+#include "core/Clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,11 +55,13 @@ template <typename Control> StoredProperty integerProperty(const char* element, 
 THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_programFolder(std::move(programFolder)), m_clock(clock), m_log(setupUi(), clock),
+      m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
       ADO([this] { return databaseSettings(); }, m_programFolder),
       RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
       m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
       m_connectionTest(ADO, dialogs, m_log) {
+    m_ui.setupUi(this);
+    LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
     setupTray();
     Transparanties = new QTimer(this);
@@ -71,11 +74,6 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
     connectHandlers();
     Transparanties->start();
     m_log.guard([this] { FormCreate(); });
-}
-
-QPlainTextEdit& THoofdscherm::setupUi() {
-    m_ui.setupUi(this);
-    return *m_ui.Logboek;
 }
 
 // Both connections are rebuilt from the edits as they read at every connect.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ActivityLog.h"
+#include "app/ConnectionTest.h"
 #include "app/THoofdschermUi.h"
-#include "db/ConnectionTest.h"
+#include "core/ActivityLog.h"
 #include "db/DataModel.h"
 #include "db/MainConnection.h"
 #include "db/ReportConnection.h"
@@ -15,7 +15,6 @@ class Clock;
 class Dialogs;
 class QAction;
 class QMenu;
-class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTimer;
 class SettingsStore;
@@ -66,7 +65,6 @@ private:
     QList<StoredProperty> storedProperties() const;
     void setCaption(const QString& caption);
     QString versionCaption() const;
-    QPlainTextEdit& setupUi();
     DatabaseSettings databaseSettings() const;
 
     QString m_programFolder;

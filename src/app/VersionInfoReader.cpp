@@ -5,9 +5,16 @@
 
 namespace {
 
+QStringList latin1List(std::initializer_list<const char*> entries) {
+    QStringList list;
+    for (const char* entry : entries)
+        list.append(QLatin1String(entry));
+    return list;
+}
+
 // Lookup lists: each entry is a key, "=" and a name.
 const QStringList& languages() {
-    static const QStringList list{
+    static const QStringList list = latin1List({
         "0401=Arabic",
         "0402=Bulgarian",
         "0403=Catalan",
@@ -53,12 +60,12 @@ const QStringList& languages() {
         "081A=Serbo-Croatian (Cyrillic)",
         "0C0C=Canadian French",
         "100C=Swiss French",
-    };
+    });
     return list;
 }
 
 const QStringList& characterSets() {
-    static const QStringList list{
+    static const QStringList list = latin1List({
         "0000=7-bit ASCII",
         "03A4=Windows, Japan (Shift - JIS X-0208)",
         "03B5=Windows, Korea (Shift - KSC 5601)",
@@ -71,36 +78,37 @@ const QStringList& characterSets() {
         "04E6=Windows, Turkish",
         "04E7=Windows, Hebrew",
         "04E8=Windows, Arabic",
-    };
+    });
     return list;
 }
 
 const QStringList& operatingSystemsHigh() {
-    static const QStringList list{"0=Unknown", "1=DOS", "2=OS/2 16 bits", "3=OS/2 32 bits", "4=Windows NT"};
+    static const QStringList list =
+        latin1List({"0=Unknown", "1=DOS", "2=OS/2 16 bits", "3=OS/2 32 bits", "4=Windows NT"});
     return list;
 }
 
 const QStringList& operatingSystemsLow() {
-    static const QStringList list{"0= ", "1=Windows 16 bits", "2=PM 16 bits", "3=PM 32 bits",
-                                  "4=Windows 32 bits"};
+    static const QStringList list =
+        latin1List({"0= ", "1=Windows 16 bits", "2=PM 16 bits", "3=PM 32 bits", "4=Windows 32 bits"});
     return list;
 }
 
 const QStringList& fileTypes() {
-    static const QStringList list{"0=Unknown", "1=Application", "2=DLL",           "3=Device Driver",
-                                  "4=Font",    "5=VxD",         "7=Static Library"};
+    static const QStringList list = latin1List(
+        {"0=Unknown", "1=Application", "2=DLL", "3=Device Driver", "4=Font", "5=VxD", "7=Static Library"});
     return list;
 }
 
 const QStringList& driverSubtypes() {
-    static const QStringList list{"0=Unknown",     "1=Printer", "2=Keyboard",      "3=Language",
-                                  "4=Display",     "5=Mouse",   "6=Network",       "7=System",
-                                  "8=Installable", "9=Sound",   "10=Communication"};
+    static const QStringList list =
+        latin1List({"0=Unknown", "1=Printer", "2=Keyboard", "3=Language", "4=Display", "5=Mouse", "6=Network",
+                    "7=System", "8=Installable", "9=Sound", "10=Communication"});
     return list;
 }
 
 const QStringList& fontSubtypes() {
-    static const QStringList list{"0=Unknown", "1=Raster", "2=Vector", "3=TrueType"};
+    static const QStringList list = latin1List({"0=Unknown", "1=Raster", "2=Vector", "3=TrueType"});
     return list;
 }
 
@@ -130,9 +138,9 @@ QString flagText(bool flag) {
     return flag ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-const QStringList stringKeys{"Comments",     "CompanyName",    "FileDescription", "FileVersion",
-                             "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFileName",
-                             "ProductName",  "ProductVersion"};
+const QStringList stringKeys =
+    latin1List({"Comments", "CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+                "LegalTrademarks", "OriginalFileName", "ProductName", "ProductVersion"});
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "app/ZelvanApplication.h"
 
-#include "app/ActivityLog.h"
+#include "core/ActivityLog.h"
 
 ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

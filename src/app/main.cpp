@@ -1,8 +1,8 @@
-#include "app/Clock.h"
 #include "app/QtDialogs.h"
 #include "app/THoofdscherm.h"
 #include "app/TerminationSignals.h"
 #include "app/ZelvanApplication.h"
+#include "core/Clock.h"
 
 #include <QSessionManager>
 

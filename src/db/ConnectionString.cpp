@@ -1,6 +1,6 @@
 #include "db/ConnectionString.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 QString ConnectionString::build(const DatabaseSettings& settings) {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=") + settings.password +

@@ -1,6 +1,6 @@
 #include "db/DataQuery.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 #include "db/DriverError.h"
 #include "db/MainConnection.h"
 

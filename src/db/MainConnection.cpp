@@ -1,7 +1,7 @@
 #include "db/MainConnection.h"
 
-#include "app/AppError.h"
-#include "app/Clock.h"
+#include "core/AppError.h"
+#include "core/Clock.h"
 #include "db/ConnectionString.h"
 #include "db/DriverError.h"
 #include "db/OdbcAttributes.h"

@@ -3,7 +3,6 @@
 #include "db/MainConnection.h"
 #include "db/OdbcAttributes.h"
 
-
 ReportConnection::ReportConnection(std::function<DatabaseSettings()> settings)
     : m_settings(std::move(settings)), m_connection(QStringLiteral("RapportDatabase")) {}
 

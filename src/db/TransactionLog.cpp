@@ -1,7 +1,6 @@
 #include "db/TransactionLog.h"
 
-#include "app/ActivityLog.h"
-#include "app/AppError.h"
+#include "core/ActivityLog.h"
 
 TransactionLog::TransactionLog(MainConnection& connection, ActivityLog& log,
                                std::function<int()> gebruikersnummer)
@@ -21,13 +20,9 @@ QString TransactionLog::statement(int gebruiker, int ritstaat, int rit, int wage
 
 void TransactionLog::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                    const QString& opmerking) noexcept {
-    try {
+    m_log.guard([&] {
         ADOCommand.setCommandText(
             statement(m_gebruikersnummer(), ritstaat, rit, wagen, chauffeur, code, opmerking));
         ADOCommand.execute();
-    } catch (const std::exception& error) {
-        m_log.ApplicationEvents1Exception(error);
-    } catch (...) {
-        m_log.ApplicationEvents1Exception(AppError(QStringLiteral("Onbekende fout")));
-    }
+    });
 }

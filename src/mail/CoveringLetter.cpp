@@ -1,6 +1,6 @@
 #include "mail/CoveringLetter.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "mail/MailAddress.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "mail/MimeMessage.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "mail/SmtpSession.h"
 
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ bool accepts(const SmtpReply& reply, int expectedCode) {
 QByteArray dotStuffed(QByteArray message) {
     if (!message.endsWith(kCrlf))
         message += kCrlf;
-    message.replace(kCrlf + '.', kCrlf + "..");
+    message.replace(QByteArray(kCrlf + '.'), QByteArray(kCrlf + ".."));
     if (message.startsWith('.'))
         message.prepend('.');
     return message + '.' + kCrlf;

@@ -1,8 +1,8 @@
 #include "mail/SmtpTransmission.h"
 
-#include "app/ActivityLog.h"
-#include "app/AppError.h"
-#include "app/Clock.h"
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
+#include "core/Clock.h"
 #include "mail/MimeMessage.h"
 #include "mail/SmtpSession.h"
 

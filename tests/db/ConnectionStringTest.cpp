@@ -1,5 +1,5 @@
 #include "db/ConnectionString.h"
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "db/MainConnection.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QFile>
 #include <QHostAddress>

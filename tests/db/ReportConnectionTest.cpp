@@ -1,6 +1,6 @@
 #include "db/ReportConnection.h"
 #include "DbFixture.h"
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QSqlQuery>
 #include <QTest>

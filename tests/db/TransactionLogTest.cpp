@@ -1,10 +1,9 @@
 #include "db/TransactionLog.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
-#include "app/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "db/MainConnection.h"
 
-#include <QPlainTextEdit>
 #include <QTest>
 
 class TransactionLogTest : public QObject {
@@ -37,9 +36,8 @@ private slots:
     void writesTheRowStampedWithTheUserNumber() {
         DbFixture fixture;
         MainConnection connection([&] { return fixture.settings(); }, fixture.folder());
-        QPlainTextEdit memo;
         FakeClock clock;
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         int gebruiker = 7;
         TransactionLog transactions(connection, log, [&] { return gebruiker; });
         transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar"));
@@ -57,9 +55,8 @@ private slots:
         DatabaseSettings edits = fixture.settings();
         edits.server = QStringLiteral("sqlite:ontbreekt.db");
         MainConnection connection([&] { return edits; }, fixture.folder());
-        QPlainTextEdit memo;
         FakeClock clock;
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         TransactionLog transactions(connection, log, [] { return 1; });
         transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
         QCOMPARE(log.lines().size(), 1);
@@ -68,5 +65,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TransactionLogTest)
+QTEST_GUILESS_MAIN(TransactionLogTest)
 #include "TransactionLogTest.moc"

@@ -137,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CoveringLetterTest)
+QTEST_GUILESS_MAIN(CoveringLetterTest)
 #include "CoveringLetterTest.moc"

@@ -1,14 +1,13 @@
 #include "mail/SmtpTransmission.h"
 #include "FakeClock.h"
 #include "PythonServer.h"
-#include "app/ActivityLog.h"
-#include "app/AppError.h"
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -66,9 +65,8 @@ class SmtpTransmissionTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_certDir;
-    QPlainTextEdit m_memo;
     FakeClock m_clock;
-    ActivityLog m_log{m_memo, m_clock};
+    ActivityLog m_log{m_clock};
 
     // "{tls}" stands for the certificate options that make the server offer STARTTLS.
     QStringList serverArguments(const QStringList& arguments) const {
@@ -297,7 +295,8 @@ private slots:
             << QStringList{"--silent"} << false << 200
             << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray();
         QTest::newRow("hangs up at QUIT after accepting the message")
-            << QStringList{"--hang-up-at", "QUIT"} << false << kTimeoutMs << "" << QByteArray("EHLO MAIL RCPT DATA QUIT");
+            << QStringList{"--hang-up-at", "QUIT"} << false << kTimeoutMs << ""
+            << QByteArray("EHLO MAIL RCPT DATA QUIT");
         QTest::newRow("data refused") << QStringList{"--reply", "DATA=554 5.7.1 Spam"} << false << kTimeoutMs
                                       << "554 5.7.1 Spam" << QByteArray("EHLO MAIL RCPT DATA");
     }
@@ -356,5 +355,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SmtpTransmissionTest)
+QTEST_GUILESS_MAIN(SmtpTransmissionTest)
 #include "SmtpTransmissionTest.moc"

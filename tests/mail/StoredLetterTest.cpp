@@ -1,8 +1,8 @@
+#include "mail/StoredLetter.h"
+#include "DbFixture.h"
+#include "core/AppError.h"
 #include "db/DataModel.h"
 #include "db/MainConnection.h"
-#include "mail/StoredLetter.h"
-#include "app/AppError.h"
-#include "DbFixture.h"
 
 #include <QtTest>
 
@@ -15,7 +15,8 @@ private slots:
     void choosesTheLetterSource_data() {
         QTest::addColumn<int>("templateId");
         QTest::addColumn<std::optional<QString>>("expected");
-        QTest::newRow("stored letter") << 3 << std::optional<QString>("<p>Beste lezer,</p>\r\n<p>Tot ziens</p>");
+        QTest::newRow("stored letter")
+            << 3 << std::optional<QString>("<p>Beste lezer,</p>\r\n<p>Tot ziens</p>");
         QTest::newRow("empty stored text") << 4 << std::optional<QString>("");
         QTest::newRow("id without a row") << 99 << std::optional<QString>();
         QTest::newRow("id 0") << 0 << std::optional<QString>();
@@ -26,9 +27,10 @@ private slots:
         QFETCH(int, templateId);
         QFETCH(std::optional<QString>, expected);
         DbFixture database;
-        database.sqlite(QStringLiteral("insert into email (ema_id, ema_omschrijving, ema_tekst) values "
-                                       "(3, 'Maand', '<p>Beste lezer,</p>' || char(13, 10) || '<p>Tot ziens</p>'), "
-                                       "(4, 'Leeg', '')"));
+        database.sqlite(
+            QStringLiteral("insert into email (ema_id, ema_omschrijving, ema_tekst) values "
+                           "(3, 'Maand', '<p>Beste lezer,</p>' || char(13, 10) || '<p>Tot ziens</p>'), "
+                           "(4, 'Leeg', '')"));
         MainConnection connection([&] { return database.settings(); }, database.folder());
         DataModel data(connection);
         QCOMPARE(readStoredLetter(data.ADOEmail, templateId), expected);
@@ -44,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StoredLetterTest)
+QTEST_GUILESS_MAIN(StoredLetterTest)
 #include "StoredLetterTest.moc"

@@ -1,8 +1,8 @@
-#include "db/ConnectionTest.h"
+#include "app/ConnectionTest.h"
 
-#include "app/ActivityLog.h"
-#include "app/AppError.h"
-#include "app/Dialogs.h"
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
+#include "core/Dialogs.h"
 #include "db/MainConnection.h"
 
 ConnectionTest::ConnectionTest(MainConnection& connection, Dialogs& dialogs, ActivityLog& log)

@@ -1,12 +1,11 @@
-#include "db/ConnectionTest.h"
+#include "app/ConnectionTest.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
-#include "app/ActivityLog.h"
-#include "app/AppError.h"
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
 #include "db/MainConnection.h"
 
-#include <QPlainTextEdit>
 #include <QTest>
 #include <memory>
 
@@ -18,8 +17,8 @@ private slots:
         m_fixture = std::make_unique<DbFixture>();
         m_edits = m_fixture->settings();
         m_connection = std::make_unique<MainConnection>([this] { return m_edits; }, m_fixture->folder());
-        m_log = std::make_unique<ActivityLog>(m_memo, m_clock);
-        m_memo.setPlainText(QStringLiteral("oude regel"));
+        m_log = std::make_unique<ActivityLog>(m_clock);
+        m_log->replaceAll(QStringLiteral("oude regel"));
         m_dialogs.shown.clear();
     }
 
@@ -61,7 +60,6 @@ private:
     std::unique_ptr<DbFixture> m_fixture;
     DatabaseSettings m_edits;
     std::unique_ptr<MainConnection> m_connection;
-    QPlainTextEdit m_memo;
     FakeClock m_clock;
     RecordingDialogs m_dialogs;
     std::unique_ptr<ActivityLog> m_log;

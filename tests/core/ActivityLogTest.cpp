@@ -1,9 +1,8 @@
-#include "app/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "FakeClock.h"
-#include "app/AppError.h"
+#include "core/AppError.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,9 +11,8 @@ class ActivityLogTest : public QObject {
 
 private slots:
     void newestLineComesFirst() {
-        QPlainTextEdit memo;
         FakeClock clock(QDateTime(QDate(2026, 1, 2), QTime(7, 3)));
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         log.AddLogLine(QStringLiteral(" - first"));
         log.AddLogLine(QStringLiteral(" - second"));
         clock.set(QDateTime(QDate(2026, 1, 2), QTime(17, 45)));
@@ -23,9 +21,8 @@ private slots:
     }
 
     void guardLogsFailuresAndPassesSilentAbort() {
-        QPlainTextEdit memo;
         FakeClock clock;
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         log.guard([] { throw AppError(QStringLiteral("Verbinding mislukt")); });
         log.guard([] { throw SilentAbort(); });
         log.guard([] { throw std::runtime_error("bad state"); });
@@ -34,9 +31,8 @@ private slots:
     }
 
     void aFailingTimerTickGivesOneLineAndTheNextTickRuns() {
-        QPlainTextEdit memo;
         FakeClock clock;
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         QTimer timer;
         int ticks = 0;
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -53,9 +49,8 @@ private slots:
     }
 
     void replaceAllLeavesOnlyTheBareText() {
-        QPlainTextEdit memo;
         FakeClock clock;
-        ActivityLog log(memo, clock);
+        ActivityLog log(clock);
         log.AddLogLine(QStringLiteral(" - old"));
         log.replaceAll(QStringLiteral("Login failed"));
         log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed")));
@@ -63,5 +58,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ActivityLogTest)
+QTEST_GUILESS_MAIN(ActivityLogTest)
 #include "ActivityLogTest.moc"

@@ -1,23 +1,14 @@
-#include "app/ActivityLog.h"
+#include "core/ActivityLog.h"
 
-#include "app/AppError.h"
-#include "app/Clock.h"
+#include "core/AppError.h"
+#include "core/Clock.h"
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
-
-ActivityLog::ActivityLog(QPlainTextEdit& memo, const Clock& clock) : m_memo(memo), m_clock(clock) {}
+ActivityLog::ActivityLog(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 void ActivityLog::AddLogLine(const QString& text) {
     const QString line = m_clock.now().toString(QStringLiteral("HH:mm")) + text;
-    if (m_memo.document()->isEmpty()) {
-        m_memo.setPlainText(line);
-        return;
-    }
-    QTextCursor cursor(m_memo.document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(line + QLatin1Char('\n'));
+    m_lines.prepend(line);
+    emit lineAdded(line);
 }
 
 void ActivityLog::ApplicationEvents1Exception(const std::exception& error) {
@@ -26,13 +17,8 @@ void ActivityLog::ApplicationEvents1Exception(const std::exception& error) {
 }
 
 void ActivityLog::replaceAll(const QString& text) {
-    m_memo.setPlainText(text);
-}
-
-QStringList ActivityLog::lines() const {
-    if (m_memo.document()->isEmpty())
-        return {};
-    return m_memo.toPlainText().split(QLatin1Char('\n'));
+    m_lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    emit replaced(text);
 }
 
 void ActivityLog::guard(const std::function<void()>& handler) noexcept {

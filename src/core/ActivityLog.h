@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <functional>
 
 class Clock;
-class QPlainTextEdit;
 
-// The activity log shown on the "Logboek" tab: newest line first, kept in memory only.
-// It is also the application-wide error handler: every failure that escapes a handler becomes one line.
-class ActivityLog {
+// The activity log: the lines of the "Logboek" tab, newest first, kept in memory only. Any layer logs
+// here; the window only listens. It is also the application-wide error handler: every failure that
+// escapes a handler becomes one line.
+class ActivityLog : public QObject {
+    Q_OBJECT
+
 public:
-    ActivityLog(QPlainTextEdit& memo, const Clock& clock);
+    explicit ActivityLog(const Clock& clock, QObject* parent = nullptr);
 
     // Inserts "hh:nn" directly followed by text as the new first line.
     void AddLogLine(const QString& text);
@@ -20,13 +23,19 @@ public:
     void ApplicationEvents1Exception(const std::exception& error);
     // Replaces the whole log with a bare text (the failed connection test does this).
     void replaceAll(const QString& text);
-    QStringList lines() const;
+    const QStringList& lines() const { return m_lines; }
 
     // Runs a handler that Qt calls; a silent abort passes unreported, every other failure is logged.
     // No exception leaves this function.
     void guard(const std::function<void()>& handler) noexcept;
 
+signals:
+    // A new first line.
+    void lineAdded(const QString& line);
+    // The whole log was replaced.
+    void replaced(const QString& text);
+
 private:
-    QPlainTextEdit& m_memo;
     const Clock& m_clock;
+    QStringList m_lines;
 };
