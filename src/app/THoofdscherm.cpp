@@ -2,6 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/LogMemo.h"
+#include "app/ProgramName.h"
 #include "app/SettingsStore.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
@@ -21,7 +22,6 @@
 #include <QTimer>
 
 namespace {
-const QString kCaption = QStringLiteral("Viruv Zelvan Transparantie");
 constexpr int kFirstTickMs = 15000;
 
 StoredProperty textProperty(const char* element, QLineEdit* box) {
@@ -151,7 +151,7 @@ void THoofdscherm::FormCreate() {
 }
 
 QString THoofdscherm::versionCaption() const {
-    return kCaption + QStringLiteral(" - v") + m_version;
+    return programCaption() + QStringLiteral(" - v") + m_version;
 }
 
 void THoofdscherm::setCaption(const QString& caption) {

@@ -1,4 +1,5 @@
 #include "app/THoofdschermUi.h"
+#include "app/ProgramName.h"
 
 #include "app/Artwork.h"
 
@@ -53,7 +54,7 @@ QLineEdit* edit(QWidget* parent, int x, int y, int width) {
 
 void THoofdschermUi::setupUi(QWidget* window) {
     window->setObjectName(QStringLiteral("Hoofdscherm"));
-    window->setWindowTitle(QStringLiteral("Viruv Zelvan Transparantie"));
+    window->setWindowTitle(programCaption());
     window->setFont(pixelFont(QStringLiteral("Arial"), 13));
     window->setFixedSize(kClientWidth, kClientHeight);
 

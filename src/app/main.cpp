@@ -1,3 +1,4 @@
+#include "app/ProgramName.h"
 #include "app/QtDialogs.h"
 #include "app/THoofdscherm.h"
 #include "app/TerminationSignals.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char* argv[]) {
     ZelvanApplication app(argc, argv);
-    ZelvanApplication::setApplicationName(QStringLiteral("Viruv Zelvan Transparantie"));
+    ZelvanApplication::setApplicationName(programCaption());
     // The window hides to the tray; only an explicit close ends the program, never the last box closing.
     ZelvanApplication::setQuitOnLastWindowClosed(false);
 

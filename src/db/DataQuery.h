@@ -51,6 +51,8 @@ public:
     QDateTime dateTime(const QString& field) const;
     // Whether the result has the column, in any case.
     bool hasField(const QString& field) const { return columnIndex(field) >= 0; }
+    // The declared columns, in the order the query returns them.
+    const QList<Field>& fields() const { return m_fields; }
 
     void edit();
     void setField(const QString& field, const QVariant& value);

@@ -1,6 +1,7 @@
 #include "mail/MimeMessage.h"
 
 #include "core/AppError.h"
+#include "mail/Crlf.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 namespace {
 
-const QByteArray kCrlf = "\r\n";
 constexpr int kEncodedWordBytes = 39; // keeps every encoded word, and so every folded line, short
 
 bool isPrintableAscii(const QString& text) {

@@ -1,10 +1,10 @@
 #include "mail/SmtpSession.h"
 
 #include "core/AppError.h"
+#include "mail/Crlf.h"
 
 namespace {
 
-const QByteArray kCrlf = "\r\n";
 // A reply line longer than this is not SMTP; the limit keeps a broken server from filling the memory.
 constexpr qsizetype kMaxLineLength = 64 * 1024;
 

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The program's name as the office sees it: the application name, and the caption before the version.
+inline QString programCaption() {
+    return QStringLiteral("Viruv Zelvan Transparantie");
+}
