@@ -7,7 +7,6 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 // Stands in for the user at the update windows: notes what the notification window shows, presses its
@@ -29,7 +28,8 @@ public:
         QObject::connect(box.HttpCli1, &UpdateHttpClient::docData, &box, [this, &box](qint64 received) {
             if (received >= cancelAfterBytes && box.CancelButton->isEnabled() && !cancelPressed) {
                 cancelPressed = true;
-                QTimer::singleShot(0, box.CancelButton, &QPushButton::click);
+                // At once, so that "after the last byte" cannot race with the end of the transfer.
+                box.CancelButton->click();
             }
         });
     }

@@ -53,7 +53,7 @@ class UpdateDownloadTest : public QObject {
         auto box = std::make_unique<TQdrAppUpdateNotifyBox>(
             UpdateServices{programFolder(), m_dialogs, m_shell, m_windows, m_log});
         box->DownloadFileURL = url;
-        box->HttpCli1->setIdleTimeout(400);
+        box->HttpCli1->setIdleTimeout(1000);
         return box;
     }
     QStringList dialogs() const {

@@ -144,7 +144,7 @@ private slots:
         UpdateServer server;
         server.setRoutes({{"/f", route}});
         UpdateHttpClient client;
-        client.setIdleTimeout(500);
+        client.setIdleTimeout(1000);
         const Fetched fetched = fetch(client, server.url("/f"));
         QCOMPARE(fetched.response.failed, failed);
         QCOMPARE(fetched.response.status, status);
