@@ -170,6 +170,27 @@ private slots:
                  manifest != QLatin1String("none"));
     }
 
+    void offerDownloadedAndHandedOver() {
+        UpdateServer server;
+        QVERIFY(QDir(m_folder.path()).mkdir("TempDownloads"));
+        server.setRoutes(
+            {{"/Updates.txt", textRoute("[" + TQdrAppUpdate::SectionName() +
+                                        "]\nVersion=2.0\nDownloadFileURL=" + server.url("/ZelvanVODO"))},
+             {"/ZelvanVODO", textRoute("nieuwe versie")}});
+        auto update = component();
+        update->Version = "1.0";
+        update->UpdateFileURL = server.url("/Updates.txt");
+        m_windows.pressDownload = true;
+        QVERIFY(update->CheckForUpdate(false));
+        const QString target = m_folder.path() + "/TempDownloads/ZelvanVODO";
+        QCOMPARE(m_shell.started.size(), 1);
+        QCOMPARE(m_shell.started[0].arguments, QStringList{"'" + target + "'"});
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("nieuwe versie"));
+        QVERIFY(m_log.lines().isEmpty());
+    }
+
     void unreachableServerCountsAsMissingManifest() {
         auto update = component();
         update->UpdateFileURL = QStringLiteral("http://127.0.0.1:1/Updates.txt");
@@ -192,7 +213,8 @@ private slots:
         m_dialogs.shown.clear();
         m_dialogs.confirmAnswer = true;
         m_shell.opened.clear();
-        m_windows.shown.clear();
+        m_windows = ScriptedUpdateWindows();
+        m_shell = RecordingShellActions();
     }
 };
 
