@@ -14,6 +14,12 @@ void QtDialogs::information(const QString& title, const QString& text) {
     box.exec();
 }
 
+void QtDialogs::warning(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
 void QtDialogs::showInformation(const QString& text) {
     showStandard(QMessageBox::Information, kInformationTitle, text);
 }

@@ -7,6 +7,7 @@
 class QtDialogs : public Dialogs {
 public:
     void information(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text) override;
     void showInformation(const QString& text) override;
     void showWarning(const QString& text) override;
     void showError(const QString& text) override;

@@ -3,10 +3,13 @@
 #include "app/Artwork.h"
 #include "app/LogMemo.h"
 #include "app/ProgramName.h"
+#include "app/QtShellActions.h"
 #include "app/SettingsStore.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
+#include "update/TQdrAppUpdate.h"
+#include "update/UpdateBackup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,7 +55,8 @@ template <typename Control> StoredProperty integerProperty(const char* element, 
 }
 } // namespace
 
-THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent)
+THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent,
+                           ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
@@ -69,6 +73,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
     Transparanties->setInterval(kFirstTickMs);
     VersionInfoReader1 = new VersionInfoReader(this);
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
+    setupLiveUpdate(dialogs, shell);
     m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
                                                  QStringLiteral("Hoofdscherm"), storedProperties());
     connectHandlers();
@@ -80,6 +85,22 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
+}
+
+void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
+    if (!shell) {
+        m_desktop = std::make_unique<QtShellActions>();
+        shell = m_desktop.get();
+    }
+    QdrAppUpdate1 = new TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
+    QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
+    QdrAppUpdate1->Font.setPixelSize(12);
+    QdrAppUpdate1->FontReadme = QFont(QStringLiteral("Arial"));
+    QdrAppUpdate1->FontReadme.setPixelSize(12);
+    QdrAppUpdate1->UpdateFileURL =
+        QStringLiteral("http://" ZELVAN_UPDATE_HOST "/liveupdate/ZelvanVODO/Updates.txt");
+    QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -97,9 +118,6 @@ void THoofdscherm::setupTray() {
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Sluirten1 = PopupMenu1->addAction(QStringLiteral("Sluiten"));
     Sluirten1->setObjectName(QStringLiteral("Sluirten1"));
-    // The live update connects these; until then they are visible but cannot be used.
-    Update1->setEnabled(false);
-    m_ui.SpeedButton4->setEnabled(false);
 
     RzTrayIcon1 = new QSystemTrayIcon(Artwork::applicationIcon(), this);
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
@@ -121,6 +139,8 @@ void THoofdscherm::connectHandlers() {
     onSignal(Details1, &QAction::triggered, &THoofdscherm::Details1Click);
     onSignal(m_ui.TrackTransparantie, &QSlider::valueChanged, &THoofdscherm::TrackTransparantieChange);
     onSignal(Transparanties, &QTimer::timeout, &THoofdscherm::TransparantiesTimer);
+    onSignal(m_ui.SpeedButton4, &QPushButton::clicked, &THoofdscherm::SpeedButton4Click);
+    onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             m_log.guard([this] { Details1Click(); });
@@ -148,6 +168,7 @@ void THoofdscherm::FormCreate() {
     VersionInfoReader1->ReadVersionInfo();
     m_version = VersionInfoReader1->value(QStringLiteral("InternalFileVersion"));
     setCaption(versionCaption());
+    QdrAppUpdate1->Version = m_version;
 }
 
 QString THoofdscherm::versionCaption() const {
@@ -196,6 +217,15 @@ void THoofdscherm::TrackTransparantieChange() {
 void THoofdscherm::TransparantiesTimer() {
     setCaption(versionCaption() + QStringLiteral(" (") +
                m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
+}
+
+void THoofdscherm::SpeedButton4Click() {
+    UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    QdrAppUpdate1->CheckForUpdate(false);
+}
+
+void THoofdscherm::Update1Click() {
+    SpeedButton4Click();
 }
 
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,

@@ -7,6 +7,7 @@
 #include "db/MainConnection.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
+#include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
 #include <memory>
@@ -18,6 +19,8 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class SettingsStore;
+class ShellActions;
+class TQdrAppUpdate;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -27,8 +30,10 @@ class THoofdscherm : public QWidget {
     Q_OBJECT
 
 public:
-    // programFolder: the folder of the executable, ending in "/".
-    THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent = nullptr);
+    // programFolder: the folder of the executable, ending in "/". Without shell actions the window uses the
+    // desktop's own.
+    THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent = nullptr,
+                 ShellActions* shell = nullptr);
     ~THoofdscherm() override;
 
     const THoofdschermUi& ui() const { return m_ui; }
@@ -38,6 +43,7 @@ public:
     QTimer& transparantiesTimer() { return *Transparanties; }
     MainConnection& ado() { return ADO; }
     DataModel& dataModel() { return m_data; }
+    TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
 
     void FormCreate();
     void Button3Click();
@@ -47,6 +53,8 @@ public:
     void Details1Click();
     void TrackTransparantieChange();
     void TransparantiesTimer();
+    void SpeedButton4Click();
+    void Update1Click();
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -66,6 +74,7 @@ private:
     void setCaption(const QString& caption);
     QString versionCaption() const;
     DatabaseSettings databaseSettings() const;
+    void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -83,6 +92,9 @@ private:
     QAction* Sluirten1 = nullptr;
     QTimer* Transparanties = nullptr;
     VersionInfoReader* VersionInfoReader1 = nullptr;
+    std::unique_ptr<ShellActions> m_desktop;
+    QtUpdateWindows m_updateWindows;
+    TQdrAppUpdate* QdrAppUpdate1 = nullptr;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;

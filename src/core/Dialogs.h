@@ -8,6 +8,8 @@ public:
     virtual ~Dialogs() = default;
     // A box with its own title, an information icon and one OK button.
     virtual void information(const QString& title, const QString& text) = 0;
+    // A box with its own title, a warning icon and one OK button, kept above every other window.
+    virtual void warning(const QString& title, const QString& text) = 0;
     // The standard boxes, titled "Viruv Zelvan® informatie" / "waarschuwing" / "fout".
     virtual void showInformation(const QString& text) = 0;
     virtual void showWarning(const QString& text) = 0;

@@ -2,7 +2,9 @@
 #include "DbFixture.h"
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
+#include "RecordingShellActions.h"
 #include "app/WorkingFolders.h"
+#include "update/TQdrAppUpdate.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -74,11 +76,12 @@ class THoofdschermTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeClock m_clock;
     RecordingDialogs m_dialogs;
+    RecordingShellActions m_shell;
 
     QString folder() const { return m_dir->path() + QLatin1Char('/'); }
     QString settingsPath() const { return folder() + QStringLiteral("ZelvanVODO.xml"); }
     std::unique_ptr<THoofdscherm> start() {
-        return std::make_unique<THoofdscherm>(folder(), m_clock, m_dialogs);
+        return std::make_unique<THoofdscherm>(folder(), m_clock, m_dialogs, nullptr, &m_shell);
     }
 
 private slots:
@@ -132,13 +135,33 @@ private slots:
         for (const QAction* action : window->popupMenu().actions())
             menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(menu, (QStringList{"Update", "Details", "-", "Sluiten"}));
-        QVERIFY(!window->ui().SpeedButton4->isEnabled());
         QCOMPARE(window->transparantiesTimer().interval(), 15000);
         QVERIFY(window->transparantiesTimer().isActive());
         window->TransparantiesTimer();
         QCOMPARE(window->windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
                                                        " (14-03-2026 09:05)"));
         QCOMPARE(window->trayIcon().toolTip(), window->windowTitle());
+    }
+
+    void updateButtonAndTrayItemBackUpAndCheck() {
+        auto window = start();
+        TQdrAppUpdate& update = window->liveUpdate();
+        QCOMPARE(update.Version, QStringLiteral(ZELVAN_PROJECT_VERSION));
+        QVERIFY(update.UpdateFileURL.endsWith(QStringLiteral("/liveupdate/ZelvanVODO/Updates.txt")));
+        // Without a manifest address the check answers at once, without a server.
+        update.UpdateFileURL.clear();
+        const QString backup = folder() + QStringLiteral("Backups/") +
+                               QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+
+        window->ui().SpeedButton4->click();
+        QCOMPARE(readFile(backup), readFile(QCoreApplication::applicationFilePath()));
+        QVERIFY(QFile::remove(backup));
+        window->popupMenu().actions().first()->trigger();
+        QVERIFY(QFile::exists(backup));
+        QCOMPARE(m_dialogs.shown.size(), 2);
+        for (const auto& shown : m_dialogs.shown)
+            QCOMPARE(shown.text, QStringLiteral("Er is geen nieuwe versie beschikbaar."));
+        QVERIFY(window->ui().Logboek->toPlainText().isEmpty());
     }
 
     void restoresStoredValues_data() {

@@ -4,6 +4,10 @@ void RecordingDialogs::information(const QString& title, const QString& text) {
     shown.append({QStringLiteral("information"), title, text});
 }
 
+void RecordingDialogs::warning(const QString& title, const QString& text) {
+    shown.append({QStringLiteral("warning"), title, text});
+}
+
 void RecordingDialogs::showInformation(const QString& text) {
     shown.append({QStringLiteral("showInformation"), {}, text});
 }

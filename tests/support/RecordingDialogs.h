@@ -8,12 +8,13 @@
 class RecordingDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "information", "showInformation", "showWarning", "showError", "confirm"
+        QString kind; // "information", "warning", "showInformation", "showWarning", "showError", "confirm"
         QString title;
         QString text;
     };
 
     void information(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text) override;
     void showInformation(const QString& text) override;
     void showWarning(const QString& text) override;
     void showError(const QString& text) override;

@@ -1,0 +1,9 @@
+#pragma once
+
+class QLabel;
+class QWidget;
+
+namespace UpdateArtwork {
+// The decorative picture along the right edge of both update windows, stretched to the given width.
+QLabel* sidePicture(QWidget* window, int width);
+} // namespace UpdateArtwork

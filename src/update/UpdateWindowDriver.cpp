@@ -1,0 +1,12 @@
+#include "update/UpdateWindowDriver.h"
+
+#include "update/TQdrAppUpdateDownloadBox.h"
+#include "update/TQdrAppUpdateNotifyBox.h"
+
+void QtUpdateWindows::showModal(TQdrAppUpdateNotifyBox& box) {
+    box.exec();
+}
+
+void QtUpdateWindows::show(TQdrAppUpdateDownloadBox& box) {
+    box.show();
+}
