@@ -1,6 +1,7 @@
 #include "engine/PdfFont.h"
 
 #include "engine/PdfOutput.h"
+#include "engine/TrueTypeSubset.h"
 #include "engine/WinAnsi.h"
 
 #include <cmath>
@@ -40,8 +41,25 @@ double PdfFont::width(QByteArrayView codes) const {
     return total / 1000;
 }
 
+// A subset's name starts with six capitals of its own, so that a reader never takes it for the whole font.
 QByteArray PdfFont::embeddedName() const {
-    return m_font.postScriptName();
+    quint64 hash = std::hash<PdfContent::UsedCodes>()(m_used);
+    QByteArray tag(6, 'A');
+    for (char& letter : tag) {
+        letter = static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag + '+' + m_font.postScriptName();
+}
+
+std::vector<quint16> PdfFont::usedGlyphs() const {
+    std::vector<quint16> glyphs;
+    for (size_t code = 0; code < m_used.size(); ++code) {
+        const char16_t unicode = m_used[code] ? WinAnsi::unicode(static_cast<unsigned char>(code)) : 0;
+        if (unicode != 0)
+            glyphs.push_back(m_font.glyph(unicode));
+    }
+    return glyphs;
 }
 
 QByteArray PdfFont::descriptor(int fontFile) const {
@@ -74,6 +92,6 @@ void PdfFont::write(PdfOutput& out) const {
     out.beginObject(descriptorObject);
     out << descriptor(fontFile);
     out.endObject();
-    const QByteArray& program = m_font.data();
+    const QByteArray program = TrueTypeSubset::build(m_font, usedGlyphs());
     out.writeStream(fontFile, QByteArray(" /Length1 " + QByteArray::number(program.size())), program, true);
 }

@@ -5,11 +5,12 @@
 
 #include <QStringView>
 #include <array>
+#include <vector>
 
 class PdfOutput;
 
 // A TrueType font as one PDF document uses it: Windows-1252 codes, their widths, the codes the document
-// has shown so far, and the objects that embed it, written once at the end.
+// has shown so far, and the objects that embed it (a subset of the font file), written once at the end.
 class PdfFont {
 public:
     PdfFont(TrueTypeFont font, int dictionaryObject);
@@ -30,6 +31,7 @@ public:
 
 private:
     QByteArray embeddedName() const;
+    std::vector<quint16> usedGlyphs() const;
     QByteArray descriptor(int fontFile) const;
 
     TrueTypeFont m_font;

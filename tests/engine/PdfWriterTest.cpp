@@ -178,6 +178,37 @@ private slots:
         QCOMPARE(maskObjects.size(), 1);
     }
 
+    // The embedded font is cut down to the characters shown; accented letters are built from other glyphs,
+    // which must come along or the letter prints blank or without its accent.
+    void embeddedSubsetDrawsEveryCharacter() {
+        const QString pdf = path(QStringLiteral("subset.pdf"));
+        writePdf(pdf, [](PdfWriter& writer) {
+            const PdfFontId font = writer.font(QStringLiteral("Arial"), false, false);
+            for (const char16_t* text : {u"ëëë", u"eee"}) {
+                writer.beginPage(200, 100);
+                writer.drawText(10, 80, font, 60, text);
+            }
+        });
+        QVERIFY(QFileInfo(pdf).size() < 50000);
+        const auto ink = [this, &pdf](int page) {
+            const QString image = path(QStringLiteral("page%1").arg(page));
+            runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-gray"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                     QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, image});
+            const QImage grey(image + QStringLiteral(".pgm"));
+            int dark = 0;
+            for (int y = 0; y < grey.height(); ++y) {
+                for (int x = 0; x < grey.width(); ++x)
+                    dark += qGray(grey.pixel(x, y)) < 128;
+            }
+            return dark;
+        };
+        const int withDiaeresis = ink(1), plain = ink(2);
+        QVERIFY2(
+            plain > 1000 && withDiaeresis > plain * 1.05,
+            qPrintable(QStringLiteral("%1 dark pixels for ëëë, %2 for eee").arg(withDiaeresis).arg(plain)));
+    }
+
     void textComesBackAsWritten_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("extracted");
