@@ -75,14 +75,15 @@ QString fontFile(const QString& family, bool bold, bool italic) {
     const Pattern match = bestMatch(wanted, bold, italic);
     const bool styleFits = match && (intOf(match.get(), FC_WEIGHT) >= FC_WEIGHT_DEMIBOLD) == bold &&
                            (intOf(match.get(), FC_SLANT) != FC_SLANT_ROMAN) == italic;
-    if (!match || !hasFamily(match.get(), wanted) || !styleFits) {
-        throw AppError(QStringLiteral("Lettertype \"%1\" (%2) is niet geïnstalleerd")
-                           .arg(family, styleName(bold, italic)));
+    const QString file = match ? stringOf(match.get(), FC_FILE) : QString();
+    if (!styleFits || !hasFamily(match.get(), wanted) || file.isEmpty()) {
+        const QString request = QStringLiteral("Lettertype \"%1\" (%2)").arg(family, styleName(bold, italic));
+        if (wanted.compare(family.trimmed(), Qt::CaseInsensitive) == 0)
+            throw AppError(request + QStringLiteral(" is niet geïnstalleerd"));
+        throw AppError(request + QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
+                                                "(pakket fonts-liberation2)")
+                                     .arg(wanted));
     }
-    const QString file = stringOf(match.get(), FC_FILE);
-    if (file.isEmpty())
-        throw AppError(
-            QStringLiteral("Lettertype \"%1\" (%2) heeft geen bestand").arg(family, styleName(bold, italic)));
     return file;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-// Speed matters more than size for report pages: measured on a thousand report pages, level 6 makes
+// Speed matters more than size for report pages: measured on 20,000 pages of report rows, level 6 makes
 // the file 5 % smaller than level 1 and costs a quarter more time.
 constexpr int compressionLevel = 1;
 

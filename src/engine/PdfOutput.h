@@ -20,6 +20,8 @@ public:
     void endObject();
     PdfOutput& operator<<(QByteArrayView bytes);
     PdfOutput& operator<<(qint64 number);
+    PdfOutput& operator<<(int number) { return *this << qint64{number}; }
+    PdfOutput& operator<<(char) = delete; // would print as a number
     // A whole stream object; `dictionary` holds its entries other than /Length and /Filter.
     void writeStream(int number, QByteArrayView dictionary, QByteArrayView data, bool compress);
     // The cross-reference table and the trailer, then the device is flushed.

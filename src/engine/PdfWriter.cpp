@@ -194,8 +194,12 @@ void PdfWriter::Private::writeDocumentEnd() {
     out.endObject();
     const int info = out.reserveObject();
     out.beginObject(info);
-    out << "<</Title " << textString(title) << " /Producer " << textString(producer) << " /CreationDate "
-        << pdfDate(QDateTime::currentDateTime()) << ">>";
+    out << "<<";
+    if (!title.isEmpty())
+        out << "/Title " << textString(title) << " ";
+    if (!producer.isEmpty())
+        out << "/Producer " << textString(producer) << " ";
+    out << "/CreationDate " << pdfDate(QDateTime::currentDateTime()) << ">>";
     out.endObject();
     const int catalog = out.reserveObject();
     out.beginObject(catalog);

@@ -29,7 +29,8 @@ struct PdfFontMetrics {
 // any call after finish(). A writer destroyed without finish() leaves an incomplete file.
 class PdfWriter {
 public:
-    // The text token that a deferred text replaces by the total page count at finish().
+    // The text token that a deferred text replaces by the total page count at finish(). It is a private-use
+    // character: anywhere else it prints as '?'.
     static QString pageCountToken();
 
     explicit PdfWriter(QIODevice& out);
