@@ -42,15 +42,16 @@ QByteArray box(double width, double height) {
 
 } // namespace
 
+// What a deferred text needs at the end, kept small: there is one on every page.
 struct DeferredText {
-    int form;
-    double pageWidth, pageHeight;
-    QRectF box;
+    double anchorX; // the box's left edge, centre or right edge, by the alignment
     double baselineY;
-    PdfFontId font;
     double size;
+    double pageWidth, pageHeight;
+    int form;
+    PdfFontId font;
     Qt::Alignment alignment;
-    QByteArray codes; // Windows-1252, pageCountCode where the count goes
+    quint32 codesEnd; // its codes in deferredCodes run from the end of the previous text's to here
 };
 
 class PdfWriter::Private {
@@ -66,6 +67,7 @@ public:
     QHash<QString, PdfFontId> fontByFile;
     QHash<qint64, int> imageObjects;
     std::vector<DeferredText> deferred;
+    std::string deferredCodes; // Windows-1252, pageCountCode where the count goes
     std::vector<int> pageObjects;
     bool finished = false;
 
@@ -102,8 +104,9 @@ public:
     PdfFontId loadFont(const QString& file);
     QByteArray resources() const;
     void endPage();
-    QByteArray deferredCodes(const QString& text) const;
-    void writeDeferred(const DeferredText& text);
+    void addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
+                     Qt::Alignment alignment, const QString& text);
+    void writeDeferred(const DeferredText& text, QByteArray codes);
     void writeDocumentEnd();
 };
 
@@ -153,24 +156,35 @@ void PdfWriter::Private::endPage() {
     pageOpen = false;
 }
 
-QByteArray PdfWriter::Private::deferredCodes(const QString& text) const {
+void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
+                                     Qt::Alignment alignment, const QString& text) {
     const QStringList parts = text.split(pageCountToken());
-    QByteArray codes = WinAnsi::encode(parts.front());
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        codes += pageCountCode + WinAnsi::encode(parts[i]);
-    return codes;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            deferredCodes += pageCountCode;
+        deferredCodes += WinAnsi::encode(parts[i]).toStdString();
+    }
+    double anchorX = box.left();
+    if (alignment & Qt::AlignRight)
+        anchorX = box.right();
+    else if (alignment & Qt::AlignHCenter)
+        anchorX = box.center().x();
+    const int form = out.reserveObject();
+    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment,
+                        static_cast<quint32>(deferredCodes.size())});
+    useXObject(form);
+    content.form(form);
 }
 
-void PdfWriter::Private::writeDeferred(const DeferredText& text) {
+void PdfWriter::Private::writeDeferred(const DeferredText& text, QByteArray codes) {
     PdfFont& font = fontById(text.font);
-    QByteArray codes = text.codes;
     codes.replace(pageCountCode, QByteArray::number(qsizetype(pageObjects.size())));
     const double width = font.width(codes) * text.size;
-    double x = text.box.left();
+    double x = text.anchorX;
     if (text.alignment & Qt::AlignRight)
-        x = text.box.right() - width;
+        x -= width;
     else if (text.alignment & Qt::AlignHCenter)
-        x = text.box.center().x() - width / 2;
+        x -= width / 2;
     PdfContent form;
     form.begin(text.pageHeight);
     form.encodedText(x, text.baselineY, text.font, text.size, codes, font.usedCodes());
@@ -182,8 +196,11 @@ void PdfWriter::Private::writeDeferred(const DeferredText& text) {
 }
 
 void PdfWriter::Private::writeDocumentEnd() {
-    for (const DeferredText& text : deferred)
-        writeDeferred(text);
+    quint32 codesBegin = 0;
+    for (const DeferredText& text : deferred) {
+        writeDeferred(text, QByteArray(deferredCodes.data() + codesBegin, text.codesEnd - codesBegin));
+        codesBegin = text.codesEnd;
+    }
     for (const auto& font : fonts)
         font->write(out);
     out.beginObject(pagesObject);
@@ -305,11 +322,7 @@ void PdfWriter::drawDeferredText(const QRectF& box, double baselineY, PdfFontId 
                                  Qt::Alignment alignment, const QString& textWithToken) {
     d->requirePage();
     d->fontById(font);
-    const int form = d->out.reserveObject();
-    d->deferred.push_back({form, d->pageWidth, d->pageHeight, box, baselineY, font, sizePt, alignment,
-                           d->deferredCodes(textWithToken)});
-    d->useXObject(form);
-    d->content.form(form);
+    d->addDeferred(box, baselineY, font, sizePt, alignment, textWithToken);
 }
 
 void PdfWriter::endPage() {
@@ -325,6 +338,8 @@ void PdfWriter::finish() {
     d->requireOpen();
     if (d->pageOpen)
         d->endPage();
+    if (d->pageObjects.empty())
+        throw AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
     d->finished = true;
     d->writeDocumentEnd();
 }

@@ -366,6 +366,7 @@ private slots:
         PdfWriter writer(buffer);
         const PdfFontId font = writer.font(QStringLiteral("Arial"), false, false);
         QVERIFY_THROWS_EXCEPTION(AppError, writer.drawText(0, 0, font, 10, u"no page"));
+        QVERIFY_THROWS_EXCEPTION(AppError, writer.finish()); // a PDF needs a page
         writer.beginPage(a4Width, a4Height);
         QVERIFY_THROWS_EXCEPTION(AppError, writer.drawText(0, 0, font + 1, 10, u"unknown font"));
         QVERIFY_THROWS_EXCEPTION(AppError, writer.drawText(qQNaN(), 0, font, 10, u"nowhere"));
