@@ -15,6 +15,10 @@ class PdfContent {
 public:
     using UsedCodes = std::bitset<256>;
 
+    // A length in thousandths of a point, the precision of everything written; throws AppError for a
+    // value that is not a finite number of reasonable size.
+    static qint64 milli(double value);
+
     void begin(double pageHeight);
     // Ends an open text object; the stream is then complete.
     const std::string& finish();
@@ -43,7 +47,6 @@ private:
     };
 
     static Colour colourOf(const QColor& colour);
-    static qint64 milli(double value);
     qint64 flippedY(double y) const { return m_height - milli(y); }
     void number(qint64 thousandths);
     void op(const char* text) { m_out.append(text); }

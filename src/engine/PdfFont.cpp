@@ -69,8 +69,8 @@ QByteArray PdfFont::descriptor(int fontFile) const {
     const int flags = 32 | (m_font.isFixedPitch() ? 1 : 0) | (m_font.isSerif() ? 2 : 0) |
                       (m_font.italicAngle() != 0 ? 64 : 0);
     // No font program states its stem width; this estimate from the weight class is the usual one.
-    const int stemV = 10 + 220 * qBound(0, m_font.weightClass() - 50, 900) *
-                               qBound(0, m_font.weightClass() - 50, 900) / 810000;
+    const int weight = qBound(0, m_font.weightClass() - 50, 900);
+    const int stemV = 10 + 220 * weight * weight / (900 * 900);
     return "<</Type /FontDescriptor /FontName /" + embeddedName() + " /Flags " + QByteArray::number(flags) +
            " /FontBBox [" + units(box[0]) + ' ' + units(box[1]) + ' ' + units(box[2]) + ' ' + units(box[3]) +
            "] /ItalicAngle " + pdfNumber(m_font.italicAngle()) + " /Ascent " + units(m_font.ascender()) +

@@ -40,8 +40,6 @@ QByteArray box(double width, double height) {
     return "[0 0 " + QByteArray::number(width, 'f', 3) + ' ' + QByteArray::number(height, 'f', 3) + ']';
 }
 
-} // namespace
-
 // What a deferred text needs at the end, kept small: there is one on every page.
 struct DeferredText {
     double anchorX; // the box's left edge, centre or right edge, by the alignment
@@ -53,6 +51,8 @@ struct DeferredText {
     Qt::Alignment alignment;
     quint32 codesEnd; // its codes in deferredCodes run from the end of the previous text's to here
 };
+
+} // namespace
 
 class PdfWriter::Private {
 public:
@@ -118,7 +118,8 @@ PdfFontId PdfWriter::Private::loadFont(const QString& file) {
     if (!input.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
                            .arg(file, input.errorString()));
-    fonts.push_back(std::make_unique<PdfFont>(TrueTypeFont(input.readAll(), file), out.reserveObject()));
+    TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
+    fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
     const auto id = static_cast<PdfFontId>(fonts.size() - 1);
     fontByFile.insert(file, id);
     return id;
@@ -169,6 +170,7 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
         anchorX = box.right();
     else if (alignment & Qt::AlignHCenter)
         anchorX = box.center().x();
+    PdfContent::milli(anchorX + baselineY + size); // refuses what would only fail at the end
     const int form = out.reserveObject();
     deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment,
                         static_cast<quint32>(deferredCodes.size())});

@@ -27,6 +27,7 @@ TrueTypeFont::TrueTypeFont(QByteArray data, const QString& origin)
     readOs2();
     readPost();
     readName();
+    readGlyphLocations();
     findUnicodeCmap();
 }
 
@@ -128,6 +129,19 @@ void TrueTypeFont::readName() {
         view(m_data).fail(QStringLiteral("het lettertype heeft geen PostScript-naam"));
 }
 
+void TrueTypeFont::readGlyphLocations() {
+    m_glyf = table("glyf");
+    const BigEndianView loca = requiredTable("loca");
+    m_glyphOffsets.resize(static_cast<size_t>(m_glyphCount) + 1);
+    for (size_t i = 0; i < m_glyphOffsets.size(); ++i) {
+        const auto at = static_cast<qint64>(i);
+        const quint32 offset = m_longLoca ? loca.u32(4 * at) : 2 * quint32{loca.u16(2 * at)};
+        if (offset > m_glyf.size() || (i > 0 && offset < m_glyphOffsets[i - 1]))
+            loca.fail(QStringLiteral("ongeldige plaats van glyph %1").arg(i));
+        m_glyphOffsets[i] = offset;
+    }
+}
+
 void TrueTypeFont::findUnicodeCmap() {
     const BigEndianView cmap = requiredTable("cmap");
     m_cmap = cmap.bytes();
@@ -149,6 +163,12 @@ void TrueTypeFont::findUnicodeCmap() {
 int TrueTypeFont::advance(quint16 glyph) const {
     const int index = qMin(int{glyph}, m_metricCount - 1);
     return view(m_hmtx).u16(4 * index);
+}
+
+QByteArrayView TrueTypeFont::glyphData(quint16 glyph) const {
+    if (glyph >= m_glyphCount)
+        return {};
+    return m_glyf.sliced(m_glyphOffsets[glyph], m_glyphOffsets[glyph + 1u] - m_glyphOffsets[glyph]);
 }
 
 quint16 TrueTypeFont::glyph(char16_t unicode) const {

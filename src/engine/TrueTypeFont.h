@@ -35,6 +35,8 @@ public:
     const QByteArray& postScriptName() const { return m_postScriptName; }
 
     int advance(quint16 glyph) const;
+    // The outline of a glyph in the glyf table; empty for a glyph without one (a space).
+    QByteArrayView glyphData(quint16 glyph) const;
     // The glyph of a BMP character; 0 (the missing glyph) when the font has none.
     quint16 glyph(char16_t unicode) const;
 
@@ -52,6 +54,7 @@ private:
     void readOs2();
     void readPost();
     void readName();
+    void readGlyphLocations();
     void findUnicodeCmap();
     quint16 cmapLookup(char16_t unicode) const;
 
@@ -72,6 +75,8 @@ private:
     int m_glyphCount = 0;
     int m_metricCount = 0;
     QByteArrayView m_hmtx;
+    QByteArrayView m_glyf;
+    std::vector<quint32> m_glyphOffsets; // from loca: glyph i is [i, i + 1) in glyf
     QByteArrayView m_cmap;
     qint64 m_cmapSubtable = -1;
     QByteArray m_postScriptName;

@@ -11,11 +11,20 @@ namespace {
 constexpr std::array<const char*, 13> keptTables = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
                                                     "hmtx", "loca", "maxp", "name", "post", "prep"};
 
+void appendU16(QByteArray& out, quint16 value) {
+    const quint16 big = qToBigEndian(value);
+    out.append(reinterpret_cast<const char*>(&big), 2);
+}
+
+void appendU32(QByteArray& out, quint32 value) {
+    const quint32 big = qToBigEndian(value);
+    out.append(reinterpret_cast<const char*>(&big), 4);
+}
+
 class GlyphSubset {
 public:
-    GlyphSubset(const TrueTypeFont& font) : m_font(font), m_glyf(font.view(font.table("glyf"))) {
-        readLocations();
-    }
+    explicit GlyphSubset(const TrueTypeFont& font)
+        : m_font(font), m_kept(static_cast<size_t>(font.glyphCount()), false) {}
 
     // Keeps the glyph and, through a work list rather than recursion (a damaged font may chain thousands
     // of composites), every glyph it is built from.
@@ -34,8 +43,10 @@ public:
         for (size_t glyph = 0; glyph < m_kept.size(); ++glyph) {
             appendLocation(loca, glyf.size());
             if (m_kept[glyph]) {
-                glyf += m_glyf.bytes().sliced(m_offsets[glyph], m_offsets[glyph + 1] - m_offsets[glyph]);
-                glyf.append((4 - glyf.size() % 4) % 4, '\0');
+                glyf += m_font.glyphData(static_cast<quint16>(glyph));
+                // Short locations count in pairs of bytes; long ones are kept at four for the readers.
+                const int alignment = m_font.usesLongLoca() ? 4 : 2;
+                glyf.append((alignment - glyf.size() % alignment) % alignment, '\0');
             }
         }
         appendLocation(loca, glyf.size());
@@ -43,19 +54,6 @@ public:
     }
 
 private:
-    void readLocations() {
-        const int count = m_font.glyphCount();
-        const BigEndianView loca = m_font.view(m_font.table("loca"));
-        m_offsets.resize(static_cast<size_t>(count) + 1);
-        for (int i = 0; i <= count; ++i) {
-            const qint64 offset = m_font.usesLongLoca() ? loca.u32(4 * i) : 2 * qint64{loca.u16(2 * i)};
-            if (offset > m_glyf.size() || (i > 0 && offset < m_offsets[static_cast<size_t>(i) - 1]))
-                m_glyf.fail(QStringLiteral("ongeldige plaats van glyph %1").arg(i));
-            m_offsets[static_cast<size_t>(i)] = offset;
-        }
-        m_kept.assign(static_cast<size_t>(count), false);
-    }
-
     void mark(quint16 glyph) {
         if (glyph < m_kept.size() && !m_kept[glyph]) {
             m_kept[glyph] = true;
@@ -65,18 +63,18 @@ private:
 
     // A composite glyph is drawn from other glyphs, which must come along.
     void keepComponents(quint16 glyph) {
-        const qint64 start = m_offsets[glyph];
-        if (m_offsets[glyph + 1u] == start || m_glyf.i16(start) >= 0)
+        const BigEndianView outline = m_font.view(m_font.glyphData(glyph));
+        if (outline.size() == 0 || outline.i16(0) >= 0)
             return;
         constexpr quint16 argsAreWords = 0x1, scale = 0x8, moreComponents = 0x20, xyScale = 0x40,
                           matrix = 0x80;
-        qint64 at = start + 10;
+        qint64 at = 10;
         quint16 flags = moreComponents;
         while (flags & moreComponents) {
-            flags = m_glyf.u16(at);
-            const quint16 component = m_glyf.u16(at + 2);
+            flags = outline.u16(at);
+            const quint16 component = outline.u16(at + 2);
             if (component >= m_kept.size())
-                m_glyf.fail(QStringLiteral("glyph %1 verwijst naar een onbekende glyph").arg(glyph));
+                outline.fail(QStringLiteral("glyph %1 verwijst naar een onbekende glyph").arg(glyph));
             mark(component);
             at += 4 + ((flags & argsAreWords) ? 4 : 2);
             at += (flags & scale) ? 2 : (flags & xyScale) ? 4 : (flags & matrix) ? 8 : 0;
@@ -84,18 +82,13 @@ private:
     }
 
     void appendLocation(QByteArray& loca, qint64 offset) const {
-        if (m_font.usesLongLoca()) {
-            const quint32 value = qToBigEndian(static_cast<quint32>(offset));
-            loca.append(reinterpret_cast<const char*>(&value), 4);
-        } else {
-            const quint16 value = qToBigEndian(static_cast<quint16>(offset / 2));
-            loca.append(reinterpret_cast<const char*>(&value), 2);
-        }
+        if (m_font.usesLongLoca())
+            appendU32(loca, static_cast<quint32>(offset));
+        else
+            appendU16(loca, static_cast<quint16>(offset / 2));
     }
 
     const TrueTypeFont& m_font;
-    BigEndianView m_glyf;
-    std::vector<qint64> m_offsets;
     std::vector<bool> m_kept;
     std::vector<quint16> m_pending;
 };
@@ -109,16 +102,6 @@ quint32 checksum(QByteArrayView bytes) {
         sum += word;
     }
     return sum;
-}
-
-void appendU16(QByteArray& out, quint16 value) {
-    const quint16 big = qToBigEndian(value);
-    out.append(reinterpret_cast<const char*>(&big), 2);
-}
-
-void appendU32(QByteArray& out, quint32 value) {
-    const quint32 big = qToBigEndian(value);
-    out.append(reinterpret_cast<const char*>(&big), 4);
 }
 
 QByteArray fontFile(const std::vector<std::pair<const char*, QByteArray>>& tables) {

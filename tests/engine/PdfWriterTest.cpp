@@ -389,6 +389,11 @@ private slots:
         QByteArray manyTables = font;
         manyTables.replace(4, 2, QByteArray("\xFF\xFF", 2));
         QTest::newRow("more tables than the file holds") << manyTables;
+        QByteArray shortLocations = font; // the long glyph locations read as short ones go back and forth
+        const qsizetype headRecord = font.indexOf("head");
+        const auto head = qFromBigEndian<quint32>(font.constData() + headRecord + 8);
+        shortLocations[head + 51] = 0;
+        QTest::newRow("glyph locations out of order") << shortLocations;
         QTest::newRow("not a font") << QByteArray(1000, 'x');
     }
     void damagedFontFilesAreRefused() {
