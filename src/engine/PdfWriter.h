@@ -1,7 +1,7 @@
 #pragma once
 
 // All coordinates are PDF points (1/72 inch) with the origin at the TOP-LEFT of the page and y growing
-// downward (the writer flips them). Colours are QColor.
+// downward (the writer flips them). Colours are QColor, painted opaque (alpha is ignored).
 
 #include <QColor>
 #include <QImage>
