@@ -1,0 +1,203 @@
+#include "engine/PdfContent.h"
+
+#include "core/AppError.h"
+#include "engine/WinAnsi.h"
+
+#include <charconv>
+#include <cmath>
+
+void PdfContent::begin(double pageHeight) {
+    m_out.clear();
+    m_height = milli(pageHeight);
+    m_fillWritten = m_strokeWritten = Colour{0, 0, 0};
+    m_lineWidthWritten = 1000;
+    m_inText = false;
+    m_font = -1;
+}
+
+const std::string& PdfContent::finish() {
+    endText();
+    return m_out;
+}
+
+PdfContent::Colour PdfContent::colourOf(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    const auto part = [](int value) { return (value * 1000 + 127) / 255; };
+    return {part(rgb.red()), part(rgb.green()), part(rgb.blue())};
+}
+
+qint64 PdfContent::milli(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e12)
+        throw AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
+    return std::llround(value * 1000);
+}
+
+// Thousandths written as the shortest decimal: 12.5 for 12500, -3 for -3000.
+void PdfContent::number(qint64 thousandths) {
+    char digits[32];
+    char* end = digits;
+    if (thousandths < 0) {
+        *end++ = '-';
+        thousandths = -thousandths;
+    }
+    end = std::to_chars(end, digits + sizeof digits, thousandths / 1000).ptr;
+    int fraction = static_cast<int>(thousandths % 1000);
+    if (fraction != 0) {
+        *end++ = '.';
+        for (int unit = 100; fraction != 0; unit /= 10) {
+            *end++ = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+        }
+    }
+    *end++ = ' ';
+    m_out.append(digits, end);
+}
+
+void PdfContent::colour(const Colour& value, const char* greyOp, const char* rgbOp) {
+    number(value.r);
+    if (value.r == value.g && value.g == value.b)
+        return op(greyOp);
+    number(value.g);
+    number(value.b);
+    op(rgbOp);
+}
+
+void PdfContent::useFill() {
+    if (m_fill != m_fillWritten) {
+        colour(m_fill, "g\n", "rg\n");
+        m_fillWritten = m_fill;
+    }
+}
+
+void PdfContent::useStroke() {
+    endText();
+    if (m_stroke != m_strokeWritten) {
+        colour(m_stroke, "G\n", "RG\n");
+        m_strokeWritten = m_stroke;
+    }
+    if (m_lineWidth != m_lineWidthWritten) {
+        number(m_lineWidth);
+        op("w\n");
+        m_lineWidthWritten = m_lineWidth;
+    }
+}
+
+void PdfContent::rect(const QRectF& rect) {
+    number(milli(rect.x()));
+    number(flippedY(rect.bottom()));
+    number(milli(rect.width()));
+    number(milli(rect.height()));
+    op("re ");
+}
+
+void PdfContent::fillRect(const QRectF& rect) {
+    endText();
+    useFill();
+    this->rect(rect);
+    op("f\n");
+}
+
+void PdfContent::strokeRect(const QRectF& rect) {
+    useStroke();
+    this->rect(rect);
+    op("S\n");
+}
+
+void PdfContent::line(const QPointF& from, const QPointF& to) {
+    useStroke();
+    number(milli(from.x()));
+    number(flippedY(from.y()));
+    op("m ");
+    number(milli(to.x()));
+    number(flippedY(to.y()));
+    op("l S\n");
+}
+
+void PdfContent::beginText(double x, double baselineY, int font, double size) {
+    if (!m_inText) {
+        op("BT\n");
+        m_inText = true;
+        m_lineX = m_lineY = 0;
+    }
+    useFill();
+    const qint64 fontSize = milli(size);
+    if (font != m_font || fontSize != m_fontSize) {
+        m_out += "/F";
+        number(font * qint64{1000});
+        number(fontSize);
+        op("Tf\n");
+        m_font = font;
+        m_fontSize = fontSize;
+    }
+    // Td moves from the start of the previous line, so only differences are written.
+    const qint64 px = milli(x), py = flippedY(baselineY);
+    number(px - m_lineX);
+    number(py - m_lineY);
+    op("Td(");
+    m_lineX = px;
+    m_lineY = py;
+}
+
+namespace {
+
+inline void appendCode(std::string& out, unsigned char code) {
+    if (code == '(' || code == ')' || code == '\\')
+        out += '\\';
+    out += static_cast<char>(code);
+}
+
+} // namespace
+
+void PdfContent::text(double x, double baselineY, int font, double size, QStringView text, UsedCodes& used) {
+    beginText(x, baselineY, font, size);
+    WinAnsi::forEachCode(text, [this, &used](unsigned char code) {
+        used.set(code);
+        appendCode(m_out, code);
+    });
+    op(")Tj\n");
+}
+
+void PdfContent::encodedText(double x, double baselineY, int font, double size, QByteArrayView codes,
+                             UsedCodes& used) {
+    beginText(x, baselineY, font, size);
+    for (char c : codes) {
+        const auto code = static_cast<unsigned char>(c);
+        used.set(code);
+        appendCode(m_out, code);
+    }
+    op(")Tj\n");
+}
+
+void PdfContent::image(int object, const QRectF& rect) {
+    endText();
+    op("q ");
+    number(milli(rect.width()));
+    op("0 0 ");
+    number(milli(rect.height()));
+    number(milli(rect.x()));
+    number(flippedY(rect.bottom()));
+    op("cm ");
+    doXObject(object);
+    op("Q\n");
+}
+
+// A form draws its text in the fill colour of the page at this point.
+void PdfContent::form(int object) {
+    endText();
+    useFill();
+    doXObject(object);
+    op("\n");
+}
+
+void PdfContent::doXObject(int object) {
+    m_out += "/X";
+    number(object * qint64{1000});
+    op("Do ");
+}
+
+void PdfContent::endText() {
+    if (m_inText) {
+        op("ET\n");
+        m_inText = false;
+    }
+}
