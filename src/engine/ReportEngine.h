@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ReportDataset;
+
+// Where an export writes its PDF. Making one does not touch the file.
+class PdfExportFilter {
+public:
+    explicit PdfExportFilter(QString fileName) : m_fileName(std::move(fileName)) {}
+    const QString& fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+// The report engine `ReportDesignerDialog1`: loads a layout file, runs its own datasets on the report
+// database and writes the pages as a PDF. Empty reports are still exported, scripts in a layout run, and a
+// layout sees only its own datasets.
+class ReportEngine {
+public:
+    // Called once for each dataset of the layout, just before it opens.
+    using BeforeOpenDataset = std::function<void(ReportDataset&)>;
+    // Called after each finished page with the number of pages written so far.
+    using PageWritten = std::function<void(int pages)>;
+
+    ReportEngine();
+    ~ReportEngine();
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    void setBeforeOpenDataset(BeforeOpenDataset handler);
+    void setPageWritten(PageWritten handler);
+
+    // Loads the layout and, only when it loaded, runs it on database and writes the PDF of filter: to a
+    // temporary file beside the target, renamed into place when complete. Returns whether the layout
+    // loaded; when it did not, nothing is raised, no file is touched and loadFailure() says why. A failing
+    // query, parameter conversion, script or PDF write throws AppError and leaves the target as it was.
+    bool ExportLayout(const QString& layoutFile, const PdfExportFilter& filter, const QSqlDatabase& database);
+    // Why the last ExportLayout returned false, every fault on its own line as "FILE:LINE:COLUMN: message";
+    // empty after a layout that loaded.
+    QString loadFailure() const;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
