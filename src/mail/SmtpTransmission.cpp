@@ -37,7 +37,7 @@ int SmtpTransmission::serverPort(const CompanySettings& company) {
     return company.SmtpTls && company.SmtpPort == 465 ? 25 : company.SmtpPort;
 }
 
-void SmtpTransmission::send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath) {
+bool SmtpTransmission::send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath) {
     const QByteArray message = buildMessage(mail, pdfPath, m_clock.now());
     const QByteArray sender = mail.sender.checkedAddress().toLatin1();
     QList<QByteArray> recipients;
@@ -45,8 +45,10 @@ void SmtpTransmission::send(const ReportMail& mail, const CompanySettings& compa
         recipients << recipient.checkedAddress().toLatin1();
     try {
         exchange(company, sender, recipients, message);
+        return true;
     } catch (const AppError& error) {
         m_log.AddLogLine(error.message());
+        return false;
     }
 }
 

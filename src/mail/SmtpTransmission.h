@@ -20,8 +20,9 @@ public:
 
     // Builds the message with the PDF attached when a file exists at pdfPath, and sends it.
     // A failed exchange becomes one log line holding the error's text alone; a message that cannot be
-    // built (unreadable PDF, unusable address) throws AppError to the caller.
-    void send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath);
+    // built (unreadable PDF, unusable address) throws AppError to the caller. True when the server took
+    // the message.
+    bool send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath);
 
     // Port 465 is implicit TLS, which this client does not speak: with STARTTLS the submission
     // goes to port 25 instead.
