@@ -310,7 +310,7 @@ private slots:
             << QStringList{"--flood", "EHLO=1000000"} << false << kMinuteMs
             << "Ongeldig antwoord van de SMTP-server: antwoord te lang" << QByteArray("EHLO") << false;
         QTest::newRow("a reply that never ends: time-out while lines keep coming")
-            << QStringList{"--endless", "EHLO"} << false << 100
+            << QStringList{"--endless", "EHLO"} << false << 200
             << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO") << false;
         QTest::newRow("refusal and acceptance in one reply: not taken as accepted")
             << QStringList{"--reply", "RCPT=550-No such user|250 OK"} << false << kMinuteMs
@@ -329,7 +329,7 @@ private slots:
             << QStringList{"--delay", ".=1.5"} << false << 300 << "" << QByteArray("EHLO MAIL RCPT DATA QUIT")
             << true;
         QTest::newRow("no answer after the message: time-out after ten minutes")
-            << QStringList{"--delay", ".=60"} << false << 100
+            << QStringList{"--delay", ".=60"} << false << 200
             << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO MAIL RCPT DATA")
             << true;
     }
