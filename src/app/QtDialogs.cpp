@@ -25,6 +25,14 @@ void QtDialogs::showError(const QString& text) {
     showStandard(QMessageBox::Critical, errorTitle(), text);
 }
 
+void QtDialogs::showInformationWithoutWaiting(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, kInformationTitle, text);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 bool QtDialogs::confirm(const QString& text) {
     QMessageBox box(QMessageBox::Question, confirmationTitle(), text);
     QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
