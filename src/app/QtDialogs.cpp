@@ -26,7 +26,7 @@ void QtDialogs::showError(const QString& text) {
 }
 
 void QtDialogs::showInformationWithoutWaiting(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, kInformationTitle, text);
+    auto* box = new QMessageBox(QMessageBox::Information, informationTitle(), text);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
