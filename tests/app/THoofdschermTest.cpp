@@ -137,10 +137,31 @@ private slots:
         QCOMPARE(menu, (QStringList{"Update", "Details", "-", "Sluiten"}));
         QCOMPARE(window->transparantiesTimer().interval(), 15000);
         QVERIFY(window->transparantiesTimer().isActive());
-        window->TransparantiesTimer();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
-                                                       " (14-03-2026 09:05)"));
-        QCOMPARE(window->trayIcon().toolTip(), window->windowTitle());
+    }
+
+    // The tick reads the scheduling check box and the track bar; the named invoice export is reachable.
+    void timerTickAndInvoiceExportAreWired() {
+        DbFixture database;
+        THoofdscherm window(database.folder(), m_clock, m_dialogs);
+        window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
+        window.ui().TrackTransparantie->setValue(7);
+        window.TransparantiesTimer();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
+                                                      " (14-03-2026 09:05)"));
+        QCOMPARE(window.trayIcon().toolTip(), window.windowTitle());
+        QCOMPARE(window.transparantiesTimer().interval(), 15000);
+
+        window.ui().VODO_Controle->setChecked(true);
+        window.TransparantiesTimer();
+        QCOMPARE(window.transparantiesTimer().interval(), 7 * 60000);
+        QVERIFY(window.transparantiesTimer().isActive());
+
+        bool exported = false;
+        QVERIFY(QMetaObject::invokeMethod(&window, "DoShowInvoiceAsPDF", Q_RETURN_ARG(bool, exported),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("Geen.QR3")),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("factuur.pdf"))));
+        QVERIFY(exported);
+        QVERIFY(m_dialogs.shown.isEmpty());
     }
 
     void updateButtonAndTrayItemBackUpAndCheck() {
