@@ -234,6 +234,20 @@ void THoofdscherm::TransparantiesTimer() {
     m_scheduler->TransparantiesTimer();
 }
 
+bool THoofdscherm::runOnce() {
+    m_settings->keepFileUnchanged();
+    m_ui.VODO_Controle->setChecked(true);
+    // No second tick may start while this one lets pending events through.
+    Transparanties->stop();
+    bool complete = false;
+    m_log.guard([this, &complete] {
+        const ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
+        complete = tick.mailed == tick.run;
+    });
+    Transparanties->stop();
+    return complete;
+}
+
 void THoofdscherm::refreshCaption() {
     setCaption(versionCaption() + QStringLiteral(" (") +
                m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));

@@ -62,6 +62,10 @@ public:
     void SpeedButton4Click();
     void Update1Click();
 
+    // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
+    // settings file stays as it was. True when every due subscription was run and mailed.
+    bool runOnce();
+
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                    const QString& opmerking);

@@ -318,6 +318,29 @@ private slots:
         QVERIFY(!window.ado().connected());
     }
 
+    // A run for cron: one tick with scheduling on, true only when every due report went out, and the
+    // settings file left byte for byte.
+    void runOnceTicksWithSchedulingAndKeepsTheSettingsFile() {
+        DbFixture database;
+        const QString settings = database.folder() + QStringLiteral("ZelvanVODO.xml");
+        const QByteArray file = settingsFile("<xLoginServer_Text>sqlite:zelvan.db</xLoginServer_Text>"
+                                             "<VODO_Controle_Checked>FALSE</VODO_Controle_Checked>");
+        writeFile(settings, file);
+        {
+            THoofdscherm window(database.folder(), m_clock, m_dialogs);
+            QVERIFY(window.runOnce());
+            database.sqlite(QStringLiteral(
+                "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
+                "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
+                "'/bestaat/niet/Omzet.QR3')"));
+            QVERIFY(!window.runOnce());
+            QVERIFY2(window.log().lines().first().contains(QStringLiteral("/bestaat/niet/Omzet.QR3")),
+                     qPrintable(window.log().lines().first()));
+            QVERIFY(!window.transparantiesTimer().isActive());
+        }
+        QCOMPARE(readFile(settings), file);
+    }
+
     void unparseableFileIsLoggedOnceAndKept() {
         const QByteArray broken("<Configuration><Hoofdscherm><xODBC_Text>dsn</Hoofdscherm>");
         writeFile(settingsPath(), broken);
