@@ -7,6 +7,7 @@
 #include "db/MainConnection.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
+#include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ class QTimer;
 class SettingsStore;
 class ShellActions;
 class TQdrAppUpdate;
+class TWebPost;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -44,6 +46,7 @@ public:
     MainConnection& ado() { return ADO; }
     DataModel& dataModel() { return m_data; }
     TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
+    TWebPost& webPost() { return *WebPost1; }
 
     void FormCreate();
     void Button3Click();
@@ -55,6 +58,9 @@ public:
     void TransparantiesTimer();
     void SpeedButton4Click();
     void Update1Click();
+    void Button2Click();
+    void WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode);
+    void VerzendenSMSViaGateway(const QString& message, const QString& number);
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -75,6 +81,7 @@ private:
     QString versionCaption() const;
     DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
+    void setupSms(Dialogs& dialogs);
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -95,6 +102,8 @@ private:
     std::unique_ptr<ShellActions> m_desktop;
     QtUpdateWindows m_updateWindows;
     TQdrAppUpdate* QdrAppUpdate1 = nullptr;
+    TWebPost* WebPost1 = nullptr;
+    std::unique_ptr<SmsGateway> m_sms;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
