@@ -348,6 +348,8 @@ private slots:
             (QStringList{QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden"),
                          QStringLiteral("09:05 - SMS taak: controleer lengte van bericht of SMS nummer")}));
         QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
     // A run for cron: one tick with scheduling on, true only when every due report went out, and the
     // settings file left byte for byte.
     void runOnceTicksWithSchedulingAndKeepsTheSettingsFile() {
