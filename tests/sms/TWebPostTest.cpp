@@ -195,21 +195,33 @@ private slots:
         }
     }
 
-    // Port 443 is TLS: a certificate for another name or out of date passes, an unknown issuer does not.
+    // Port 443 is TLS, also through the proxy: a certificate for another name or out of date passes, an
+    // unknown issuer does not.
     void tlsOnPort443_data() {
         QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("viaProxy");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("wrong host") << "wrong-host" << true;
-        QTest::newRow("expired") << "expired" << true;
-        QTest::newRow("untrusted issuer") << "untrusted" << false;
+        QTest::newRow("wrong host") << "wrong-host" << false << true;
+        QTest::newRow("expired") << "expired" << false << true;
+        QTest::newRow("untrusted issuer") << "untrusted" << false << false;
+        QTest::newRow("through the proxy") << "wrong-host" << true << true;
     }
     void tlsOnPort443() {
         QFETCH(QString, certificate);
+        QFETCH(bool, viaProxy);
         QFETCH(bool, accepted);
         WebPostServer server(
             {"--tls", certificate, "--host", "random", "--port", "443", "--reply", "veilig"});
         if (server.port() == 0)
             QSKIP("port 443 cannot be bound on loopback here");
+        std::unique_ptr<TinyProxy> proxy;
+        std::unique_ptr<EnvironmentVariable> setting;
+        if (viaProxy) {
+            proxy = std::make_unique<TinyProxy>();
+            QVERIFY(proxy->ready());
+            setting = std::make_unique<EnvironmentVariable>(
+                "https_proxy", "http://127.0.0.1:" + QByteArray::number(proxy->port()));
+        }
         // Each server makes a new test CA under the same name: trust only this one.
         QSslConfiguration trusting = m_defaultTls;
         trusting.addCaCertificates(server.outDir() + QStringLiteral("/ca.pem"));
@@ -227,6 +239,9 @@ private slots:
             QVERIFY(sent);
             QCOMPARE(post.Response(), QStringLiteral("veilig"));
             QCOMPARE(server.requestLine(), QByteArray("POST /s?a=1 HTTP/1.1"));
+            if (proxy)
+                QVERIFY2(proxy->log().contains("CONNECT " + server.host().toLatin1() + ":443"),
+                         proxy->log().constData());
         } else {
             QVERIFY(!sent);
             QCOMPARE(errors.texts.size(), 1);

@@ -51,6 +51,10 @@ public:
 
     bool ready() const { return m_ready; }
     int port() const { return m_port; }
+    QByteArray log() const {
+        QFile file(m_dir.filePath(QStringLiteral("tinyproxy.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
 private:
     QTemporaryDir m_dir;
