@@ -91,7 +91,7 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
             found = found || name.compare(m_model.columns[slot], Qt::CaseInsensitive) == 0;
         if (!found)
             faults.push_back(
-                {m_model.columnLines[size_t(slot)], 1,
+                {m_model.columnPlaces[size_t(slot)].first, m_model.columnPlaces[size_t(slot)].second,
                  QStringLiteral("kolom \"%1\" komt niet voor in het resultaat van dataset \"%2\" "
                                 "(kolommen: %3)")
                      .arg(m_model.columns[slot], m_model.name, m_resultNames.join(QStringLiteral(", ")))});
