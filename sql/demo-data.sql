@@ -1,6 +1,6 @@
 -- Demo data for the embedded database. Dates are relative to the moment the file is loaded, so that some
 -- subscriptions are due whenever the demo runs. The sqlite3 parameter @layouts holds the folder of the
--- report layouts (see scripts/make-demo-db).
+-- report layouts, @folder the folder of the database file (see scripts/make-demo-db).
 
 INSERT INTO BEDRIJVEN (bdr_id, bdr_bedrijfsnaam, bdr_straat, bdr_huisnummer, bdr_stad, bdr_postcode,
     bdr_email, bdr_telefoon, bdr_actief, bdr_postmaster, bdr_smtp_server, bdr_smtp_web_poort,
@@ -41,7 +41,7 @@ VALUES
     (3, 'Klachtenoverzicht', 1, 'kwaliteit@zelvan.example', '',
      datetime('now', 'localtime', '-30 days', 'start of day', '+6 hours'),
      datetime('now', 'localtime', '-2 days'), 30, 1, @layouts || '/Klachten.QR3', 0, 0,
-     @layouts || '/Klachten-maand.pdf'),
+     @folder || '/Klachten-maand.pdf'),
     (4, 'Jaaroverzicht licenties', 1, 'directie@zelvan.example', '',
      NULL, datetime('now', 'localtime', '-10 minutes'), 365, 1, @layouts || '/Licenties.QR3', 1, 0, ''),
     (5, 'Werkplaatsplanning', 1, 'werkplaats@zelvan.example', '',
