@@ -139,7 +139,6 @@ void THoofdscherm::setupTray() {
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
     RzTrayIcon1->setToolTip(QStringLiteral("Viruv Zelvan"));
     RzTrayIcon1->setContextMenu(PopupMenu1);
-    RzTrayIcon1->show();
 }
 
 template <typename Sender, typename Signal>
