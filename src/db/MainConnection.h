@@ -11,6 +11,7 @@
 #include <functional>
 
 class Clock;
+class ConnectionString;
 
 // The main connection `ADO` to the administration database: SQL Server through FreeTDS, or the embedded
 // SQLite database when the server edit reads "sqlite:" + path. It connects on first use, rebuilding its
@@ -45,8 +46,7 @@ public:
     QVariant storable(const QVariant& value) const;
 
 private:
-    void connectSqlServer(const QString& dataSource, const QString& database, const QString& login,
-                          const QString& password);
+    void connectSqlServer(const ConnectionString& parsed);
     void connectEmbedded(const QString& path);
 
     std::function<DatabaseSettings()> m_settings;
