@@ -32,6 +32,14 @@ void QtDialogs::showError(const QString& text) {
     showStandard(QMessageBox::Critical, kErrorTitle, text);
 }
 
+void QtDialogs::showInformationWithoutWaiting(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, kInformationTitle, text);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 bool QtDialogs::confirm(const QString& text) {
     QMessageBox box(QMessageBox::Question, kConfirmationTitle, text);
     QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);

@@ -11,6 +11,7 @@ public:
     void showInformation(const QString& text) override;
     void showWarning(const QString& text) override;
     void showError(const QString& text) override;
+    void showInformationWithoutWaiting(const QString& text) override;
     bool confirm(const QString& text) override;
 
 private:

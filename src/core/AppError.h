@@ -21,3 +21,9 @@ class SilentAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "operation aborted"; }
 };
+
+// The text of any failure: an AppError's own message, or what another exception says of itself.
+inline QString errorMessage(const std::exception& error) {
+    const auto* appError = dynamic_cast<const AppError*>(&error);
+    return appError ? appError->message() : QString::fromUtf8(error.what());
+}

@@ -14,6 +14,9 @@ public:
     virtual void showInformation(const QString& text) = 0;
     virtual void showWarning(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
+    // The standard information box, left open while the caller goes on: an unattended run must not stop
+    // on it. Implementations that never wait may show it like showInformation.
+    virtual void showInformationWithoutWaiting(const QString& text) { showInformation(text); }
     // The standard confirmation box with "&Ja" and "&Nee"; true for "&Ja".
     virtual bool confirm(const QString& text) = 0;
 };

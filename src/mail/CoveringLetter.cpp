@@ -1,5 +1,6 @@
 #include "mail/CoveringLetter.h"
 
+#include "core/AsciiLetters.h"
 #include "core/Clock.h"
 
 #include <QFileInfo>
@@ -90,15 +91,6 @@ const Lines kDisclaimer = {
 void append(QStringList& lines, Lines block) {
     for (const char* line : block)
         lines << QString::fromUtf8(line);
-}
-
-// Only A to Z: the letter must not change accented or other letters of a report or file name.
-QString lowerAsciiLetters(QString text) {
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return text;
 }
 
 QString dateText(const QDateTime& moment) {

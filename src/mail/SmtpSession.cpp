@@ -5,12 +5,23 @@
 
 namespace {
 
-// A reply line longer than this is not SMTP; the limit keeps a broken server from filling the memory.
-constexpr qsizetype kMaxLineLength = 64 * 1024;
+// The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
+// have none there; a minute is plenty for each.
+constexpr int kGreetingWait = 5;
+constexpr int kCommandWait = 5;
+constexpr int kDataWait = 2;
+constexpr int kDataBlockWait = 3;
+constexpr int kDataEndWait = 10;
+constexpr int kShortWait = 1;
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+// Bytes taken from the socket at a time, so the reader's limit holds however fast the server sends.
+constexpr qint64 kReadChunk = 16 * 1024;
+
+// The connection is gone or silent: after an accepted message that is no failure.
+class ConnectionLost : public AppError {
+public:
+    using AppError::AppError;
+};
 
 bool accepts(const SmtpReply& reply, int expectedCode) {
     // 251 ("will forward") accepts a recipient just as 250 does.
@@ -26,9 +37,13 @@ QByteArray dotStuffed(QByteArray message) {
     return message + '.' + kCrlf;
 }
 
+int remaining(const QDeadlineTimer& deadline) {
+    return int(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 } // namespace
 
-SmtpSession::SmtpSession(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+SmtpSession::SmtpSession(int minuteMs) : m_minuteMs(minuteMs) {}
 
 SmtpSession::~SmtpSession() {
     m_socket.abort();
@@ -36,42 +51,37 @@ SmtpSession::~SmtpSession() {
 
 void SmtpSession::open(const QString& host, quint16 port) {
     m_socket.connectToHost(host, port);
-    if (!m_socket.waitForConnected(m_timeoutMs)) {
+    if (!m_socket.waitForConnected(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
             throw AppError(
                 QStringLiteral("Time-out bij verbinden met SMTP-server %1:%2").arg(host).arg(port));
         throw AppError(m_socket.errorString());
     }
-    const SmtpReply greeting = readReply();
+    const SmtpReply greeting = readReply(kGreetingWait);
     if (greeting.code != 220)
         throw AppError(greeting.text());
 }
 
 SmtpReply SmtpSession::greet() {
     write("EHLO " + clientName() + kCrlf);
-    const SmtpReply ehlo = readReply();
+    const SmtpReply ehlo = readReply(kCommandWait);
     if (ehlo.code == 250)
         return ehlo;
     return command("HELO " + clientName(), 250);
 }
 
 SmtpReply SmtpSession::command(const QByteArray& line, int expectedCode) {
-    write(line + kCrlf);
-    const SmtpReply reply = readReply();
-    if (!accepts(reply, expectedCode))
-        throw AppError(reply.text());
-    return reply;
+    return exchange(line, expectedCode, kCommandWait);
 }
 
 void SmtpSession::startTls() {
     if (!QSslSocket::supportsSsl())
         throw AppError(QStringLiteral("TLS is niet beschikbaar: de OpenSSL-bibliotheek ontbreekt"));
     // Anything the server sent after its 220 would be read as if it came through TLS.
-    if (!m_received.isEmpty() || m_socket.bytesAvailable() > 0)
-        throw AppError(QStringLiteral("De SMTP-server stuurde onverwachte gegevens na STARTTLS"));
+    refuseUnsolicited();
     m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket.startClientEncryption();
-    if (!m_socket.waitForEncrypted(m_timeoutMs)) {
+    if (!m_socket.waitForEncrypted(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
             throw AppError(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
         throw AppError(QStringLiteral("TLS-handshake mislukt: ") + m_socket.errorString());
@@ -79,10 +89,32 @@ void SmtpSession::startTls() {
 }
 
 void SmtpSession::sendMessage(const QByteArray& message) {
+    exchange("DATA", 354, kDataWait);
     write(dotStuffed(message));
-    const SmtpReply reply = readReply();
+    const SmtpReply reply = readReply(kDataEndWait);
     if (!accepts(reply, 250))
         throw AppError(reply.text());
+}
+
+void SmtpSession::quit() {
+    refuseUnsolicited();
+    SmtpReply reply;
+    try {
+        write("QUIT" + kCrlf);
+        reply = readReply(kShortWait);
+    } catch (const ConnectionLost&) {
+        return;
+    }
+    if (reply.code >= 400)
+        throw AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + reply.text());
+}
+
+SmtpReply SmtpSession::exchange(const QByteArray& line, int expectedCode, int waitMinutes) {
+    write(line + kCrlf);
+    const SmtpReply reply = readReply(waitMinutes);
+    if (!accepts(reply, expectedCode))
+        throw AppError(reply.text());
+    return reply;
 }
 
 QByteArray SmtpSession::clientName() const {
@@ -94,59 +126,51 @@ QByteArray SmtpSession::clientName() const {
 }
 
 void SmtpSession::write(const QByteArray& bytes) {
-    const QDeadlineTimer deadline(m_timeoutMs);
+    // The client speaks only when the server has answered everything: anything else is out of step.
+    refuseUnsolicited();
     m_socket.write(bytes);
     while (m_socket.bytesToWrite() > 0) {
-        if (!m_socket.waitForBytesWritten(int(deadline.remainingTime())))
+        // Counted from the last progress: a server that reads a large message slowly is not cut off.
+        const QDeadlineTimer deadline(minutes(kDataBlockWait));
+        if (!m_socket.waitForBytesWritten(remaining(deadline)))
             failWait(deadline, QStringLiteral("verzenden naar"));
+        refuseUnsolicited();
     }
 }
 
-SmtpReply SmtpSession::readReply() {
-    const QDeadlineTimer deadline(m_timeoutMs);
-    SmtpReply reply;
+SmtpReply SmtpSession::readReply(int waitMinutes) {
+    // Bounded as a whole, also while bytes keep coming: an endless reply ends like a silent server.
+    const QDeadlineTimer deadline(minutes(waitMinutes));
     for (;;) {
-        const QByteArray line = readLine(deadline);
-        const bool wellFormed = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, isDigit) &&
-                                (line.size() == 3 || line.at(3) == ' ' || line.at(3) == '-');
-        if (!wellFormed)
-            throw AppError(QStringLiteral("Ongeldig antwoord van de SMTP-server: ") +
-                           QString::fromUtf8(line));
-        reply.lines << QString::fromUtf8(line.mid(4));
-        if (line.size() == 3 || line.at(3) == ' ') {
-            reply.code = line.left(3).toInt();
-            return reply;
-        }
+        if (std::optional<SmtpReply> reply = m_reader.next())
+            return *reply;
+        if (deadline.hasExpired())
+            throw ConnectionLost(QStringLiteral("Time-out bij wachten op antwoord van de SMTP-server"));
+        receive(deadline);
     }
 }
 
-QByteArray SmtpSession::readLine(const QDeadlineTimer& deadline) {
-    for (;;) {
-        const qsizetype end = m_received.indexOf('\n');
-        if (end >= 0) {
-            QByteArray line = m_received.left(end);
-            m_received.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            return line;
-        }
-        if (m_received.size() > kMaxLineLength)
-            throw AppError(QStringLiteral("Ongeldig antwoord van de SMTP-server: regel te lang"));
-        if (m_socket.bytesAvailable() > 0) {
-            m_received += m_socket.readAll();
-            continue;
-        }
+void SmtpSession::receive(const QDeadlineTimer& deadline) {
+    if (m_socket.bytesAvailable() == 0) {
         if (m_socket.state() != QAbstractSocket::ConnectedState)
-            throw AppError(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
-        if (!m_socket.waitForReadyRead(int(deadline.remainingTime())) && m_socket.bytesAvailable() == 0)
+            throw ConnectionLost(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
+        if (!m_socket.waitForReadyRead(remaining(deadline)) && m_socket.bytesAvailable() == 0)
             failWait(deadline, QStringLiteral("wachten op antwoord van"));
     }
+    m_reader.receive(m_socket.read(kReadChunk));
+}
+
+void SmtpSession::refuseUnsolicited() {
+    if (m_socket.bytesAvailable() > 0)
+        m_reader.receive(m_socket.read(kReadChunk));
+    if (!m_reader.isEmpty())
+        throw AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + m_reader.pendingText());
 }
 
 void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const {
     if (deadline.hasExpired() || m_socket.error() == QAbstractSocket::SocketTimeoutError)
-        throw AppError(QStringLiteral("Time-out bij %1 de SMTP-server").arg(waitingFor));
+        throw ConnectionLost(QStringLiteral("Time-out bij %1 de SMTP-server").arg(waitingFor));
     if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
-        throw AppError(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
-    throw AppError(m_socket.errorString());
+        throw ConnectionLost(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
+    throw ConnectionLost(m_socket.errorString());
 }

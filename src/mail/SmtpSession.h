@@ -1,17 +1,20 @@
 #pragma once
 
-#include "mail/SmtpReply.h"
+#include "mail/SmtpReplyReader.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QSslSocket>
 
-// One SMTP connection, driven synchronously. Every wait is bounded by the time-out; every failure
-// throws AppError with the server's reply or the network's own message. The connection is dropped
-// when the session is destroyed.
+// One SMTP connection, driven synchronously. Every wait is bounded; the replies get the waits of
+// RFC 5321 section 4.5.3.2, writing may pause at most the data-block wait between two steps of
+// progress. Every failure throws AppError with the server's reply or the network's own message; a
+// reply that breaks the protocol, or one that comes when no command asked for it, is a failure too.
+// The connection is dropped when the session is destroyed.
 class SmtpSession {
 public:
-    explicit SmtpSession(int timeoutMs);
+    // minuteMs is the length of the minute the waits are counted in; tests shrink it.
+    explicit SmtpSession(int minuteMs);
     ~SmtpSession();
     SmtpSession(const SmtpSession&) = delete;
     SmtpSession& operator=(const SmtpSession&) = delete;
@@ -24,17 +27,23 @@ public:
     SmtpReply command(const QByteArray& line, int expectedCode);
     // Upgrades the connection to TLS (after a successful STARTTLS). The certificate is not verified.
     void startTls();
-    // Sends the message after DATA was accepted: dot-stuffed, closed by ".".
+    // DATA, then the message dot-stuffed and closed by "."; requires the server to accept it.
     void sendMessage(const QByteArray& message);
+    // Says goodbye after an accepted message. A server that hangs up or stays silent instead has not
+    // lost the message; one that answers with a refusal was out of step, which throws.
+    void quit();
 
 private:
+    SmtpReply exchange(const QByteArray& line, int expectedCode, int waitMinutes);
     QByteArray clientName() const;
+    int minutes(int count) const { return count * m_minuteMs; }
     void write(const QByteArray& bytes);
-    SmtpReply readReply();
-    QByteArray readLine(const QDeadlineTimer& deadline);
+    SmtpReply readReply(int waitMinutes);
+    void receive(const QDeadlineTimer& deadline);
+    void refuseUnsolicited();
     [[noreturn]] void failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const;
 
     QSslSocket m_socket;
-    int m_timeoutMs;
-    QByteArray m_received;
+    int m_minuteMs;
+    SmtpReplyReader m_reader;
 };

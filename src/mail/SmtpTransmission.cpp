@@ -30,14 +30,14 @@ void authenticate(SmtpSession& session, const CompanySettings& company) {
 
 } // namespace
 
-SmtpTransmission::SmtpTransmission(ActivityLog& log, const Clock& clock, int timeoutMs)
-    : m_log(log), m_clock(clock), m_timeoutMs(timeoutMs) {}
+SmtpTransmission::SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs)
+    : m_log(log), m_clock(clock), m_minuteMs(minuteMs) {}
 
 int SmtpTransmission::serverPort(const CompanySettings& company) {
     return company.SmtpTls && company.SmtpPort == 465 ? 25 : company.SmtpPort;
 }
 
-void SmtpTransmission::send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath) {
+bool SmtpTransmission::send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath) {
     const QByteArray message = buildMessage(mail, pdfPath, m_clock.now());
     const QByteArray sender = mail.sender.checkedAddress().toLatin1();
     QList<QByteArray> recipients;
@@ -45,8 +45,10 @@ void SmtpTransmission::send(const ReportMail& mail, const CompanySettings& compa
         recipients << recipient.checkedAddress().toLatin1();
     try {
         exchange(company, sender, recipients, message);
+        return true;
     } catch (const AppError& error) {
         m_log.AddLogLine(error.message());
+        return false;
     }
 }
 
@@ -55,7 +57,7 @@ void SmtpTransmission::exchange(const CompanySettings& company, const QByteArray
     const int port = serverPort(company);
     if (port < 1 || port > 65535)
         throw AppError(QStringLiteral("Ongeldige SMTP-poort: %1").arg(port));
-    SmtpSession session(m_timeoutMs);
+    SmtpSession session(m_minuteMs);
     session.open(company.SmtpServer, quint16(port));
     SmtpReply hello = session.greet();
     if (company.SmtpTls) {
@@ -73,11 +75,6 @@ void SmtpTransmission::exchange(const CompanySettings& company, const QByteArray
     session.command("MAIL FROM:<" + sender + '>', 250);
     for (const QByteArray& recipient : recipients)
         session.command("RCPT TO:<" + recipient + '>', 250);
-    session.command("DATA", 354);
     session.sendMessage(message);
-    // The server has taken the message: one that hangs up instead of saying goodbye has not lost it.
-    try {
-        session.command("QUIT", 221);
-    } catch (const AppError&) {
-    }
+    session.quit();
 }

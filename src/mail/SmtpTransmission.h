@@ -12,15 +12,17 @@ class Clock;
 // Puts one report mail together and delivers it to the company's SMTP server.
 class SmtpTransmission {
 public:
-    static constexpr int kDefaultTimeoutMs = 30000;
+    static constexpr int kMinuteMs = 60000;
 
-    // timeoutMs bounds every single wait: connecting, the TLS handshake, each reply, each write.
-    SmtpTransmission(ActivityLog& log, const Clock& clock, int timeoutMs = kDefaultTimeoutMs);
+    // Every wait on the server is a number of minutes (see SmtpSession); minuteMs is the length of
+    // that minute, which tests shrink.
+    SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs = kMinuteMs);
 
     // Builds the message with the PDF attached when a file exists at pdfPath, and sends it.
     // A failed exchange becomes one log line holding the error's text alone; a message that cannot be
-    // built (unreadable PDF, unusable address) throws AppError to the caller.
-    void send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath);
+    // built (unreadable PDF, unusable address) throws AppError to the caller. True when the server took
+    // the message.
+    bool send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath);
 
     // Port 465 is implicit TLS, which this client does not speak: with STARTTLS the submission
     // goes to port 25 instead.
@@ -32,5 +34,5 @@ private:
 
     ActivityLog& m_log;
     const Clock& m_clock;
-    int m_timeoutMs;
+    int m_minuteMs;
 };

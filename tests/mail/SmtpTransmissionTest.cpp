@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+constexpr int kMinuteMs = 10000;
 
 ReportMail reportMail(const QString& recipients) {
     ReportMail mail;
@@ -175,7 +175,7 @@ private slots:
         CompanySettings settings = company(server.port(), tls, login);
         settings.SmtpPassword = password;
 
-        SmtpTransmission(m_log, m_clock, kTimeoutMs).send(reportMail(recipients), settings, QString());
+        SmtpTransmission(m_log, m_clock, kMinuteMs).send(reportMail(recipients), settings, QString());
 
         QCOMPARE(m_log.lines(), expectedLog.isEmpty() ? QStringList() : QStringList{"09:05" + expectedLog});
         QCOMPARE(server.hasFile("message-1.json"), expectedLog.isEmpty());
@@ -240,7 +240,7 @@ private slots:
         CompanySettings settings = company(server.port(), true, true);
         settings.SmtpPassword = "geheim";
 
-        SmtpTransmission(m_log, m_clock, kTimeoutMs).send(mail, settings, pdfPath);
+        SmtpTransmission(m_log, m_clock, kMinuteMs).send(mail, settings, pdfPath);
 
         QCOMPARE(m_log.lines(), QStringList());
         const QJsonObject message = parsed(QDir(server.outDir()).filePath("message-1.eml"));
@@ -276,42 +276,72 @@ private slots:
     void exchangeWithScriptedServer_data() {
         QTest::addColumn<QStringList>("serverArgs");
         QTest::addColumn<bool>("tls");
-        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("minuteMs");
         QTest::addColumn<QString>("expectedLog"); // empty: delivered without a log line
         QTest::addColumn<QByteArray>("expectedVerbs");
+        QTest::addColumn<bool>("messageReceived");
 
         QTest::newRow("EHLO refused: HELO instead")
-            << QStringList{"--reply", "EHLO=502 5.5.2 Error: command not recognized"} << false << kTimeoutMs
-            << "" << QByteArray("EHLO HELO MAIL RCPT DATA QUIT");
+            << QStringList{"--reply", "EHLO=502 5.5.2 Error: command not recognized"} << false << kMinuteMs
+            << "" << QByteArray("EHLO HELO MAIL RCPT DATA QUIT") << true;
         QTest::newRow("TLS handshake fails")
-            << QStringList{"--reply", "STARTTLS=220 Go ahead"} << true << kTimeoutMs
-            << "TLS-handshake mislukt: *" << QByteArray("EHLO STARTTLS");
+            << QStringList{"--reply", "STARTTLS=220 Go ahead"} << true << kMinuteMs
+            << "TLS-handshake mislukt: *" << QByteArray("EHLO STARTTLS") << false;
         QTest::newRow("STARTTLS refused")
-            << QStringList{"--reply", "STARTTLS=454 4.7.0 TLS not available"} << true << kTimeoutMs
-            << "454 4.7.0 TLS not available" << QByteArray("EHLO STARTTLS");
-        QTest::newRow("plain delivery, replies in pieces") << QStringList{"--trickle"} << false << kTimeoutMs
-                                                           << "" << QByteArray("EHLO MAIL RCPT DATA QUIT");
+            << QStringList{"--reply", "STARTTLS=454 4.7.0 TLS not available"} << true << kMinuteMs
+            << "454 4.7.0 TLS not available" << QByteArray("EHLO STARTTLS") << false;
+        QTest::newRow("plain delivery, replies in pieces")
+            << QStringList{"--trickle"} << false << kMinuteMs << "" << QByteArray("EHLO MAIL RCPT DATA QUIT")
+            << true;
         QTest::newRow("silent server: time-out")
             << QStringList{"--silent"} << false << 200
-            << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray();
+            << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray() << false;
         QTest::newRow("hangs up at QUIT after accepting the message")
-            << QStringList{"--hang-up-at", "QUIT"} << false << kTimeoutMs << ""
-            << QByteArray("EHLO MAIL RCPT DATA QUIT");
-        QTest::newRow("data refused") << QStringList{"--reply", "DATA=554 5.7.1 Spam"} << false << kTimeoutMs
-                                      << "554 5.7.1 Spam" << QByteArray("EHLO MAIL RCPT DATA");
+            << QStringList{"--hang-up-at", "QUIT"} << false << kMinuteMs << ""
+            << QByteArray("EHLO MAIL RCPT DATA QUIT") << true;
+        QTest::newRow("data refused") << QStringList{"--reply", "DATA=554 5.7.1 Spam"} << false << kMinuteMs
+                                      << "554 5.7.1 Spam" << QByteArray("EHLO MAIL RCPT DATA") << false;
+
+        QTest::newRow("a million continuation lines: refused at the limit")
+            << QStringList{"--flood", "EHLO=1000000"} << false << kMinuteMs
+            << "Ongeldig antwoord van de SMTP-server: antwoord te lang" << QByteArray("EHLO") << false;
+        QTest::newRow("a reply that never ends: time-out while lines keep coming")
+            << QStringList{"--endless", "EHLO"} << false << 100
+            << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO") << false;
+        QTest::newRow("refusal and acceptance in one reply: not taken as accepted")
+            << QStringList{"--reply", "RCPT=550-No such user|250 OK"} << false << kMinuteMs
+            << "Ongeldig antwoord van de SMTP-server: verschillende codes in één antwoord: 550 No such "
+               "user, 250 OK"
+            << QByteArray("EHLO MAIL RCPT") << false;
+        QTest::newRow("unsolicited line after 354: message not sent")
+            << QStringList{"--reply", "DATA=354 Go ahead|250 OK", "--reply", ".=554 5.7.1 Rejected"} << false
+            << kMinuteMs << "Onverwacht antwoord van de SMTP-server: 250 OK"
+            << QByteArray("EHLO MAIL RCPT DATA") << false;
+        QTest::newRow("stale acceptance before the refusal of the message: the refusal is logged")
+            << QStringList{"--reply", ".=250 OK|554 5.7.1 Rejected"} << false << kMinuteMs
+            << "Onverwacht antwoord van de SMTP-server: 554 5.7.1 Rejected"
+            << QByteArray("EHLO MAIL RCPT DATA") << true;
+        QTest::newRow("acceptance after a long scan of the message")
+            << QStringList{"--delay", ".=1.5"} << false << 300 << "" << QByteArray("EHLO MAIL RCPT DATA QUIT")
+            << true;
+        QTest::newRow("no answer after the message: time-out after ten minutes")
+            << QStringList{"--delay", ".=60"} << false << 100
+            << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO MAIL RCPT DATA")
+            << true;
     }
 
     void exchangeWithScriptedServer() {
         QFETCH(QStringList, serverArgs);
         QFETCH(bool, tls);
-        QFETCH(int, timeoutMs);
+        QFETCH(int, minuteMs);
         QFETCH(QString, expectedLog);
         QFETCH(QByteArray, expectedVerbs);
+        QFETCH(bool, messageReceived);
 
         PythonServer server("scripted_smtp_server.py", serverArgs);
         QVERIFY(server.port() > 0);
 
-        SmtpTransmission(m_log, m_clock, timeoutMs)
+        SmtpTransmission(m_log, m_clock, minuteMs)
             .send(reportMail("a@taxi.nl"), company(server.port(), tls, false), QString());
 
         if (expectedLog.endsWith('*')) {
@@ -323,7 +353,28 @@ private slots:
                      expectedLog.isEmpty() ? QStringList() : QStringList{"09:05" + expectedLog});
         }
         QCOMPARE(commandVerbs(server.file("transcript.txt")), expectedVerbs);
-        QCOMPARE(server.hasFile("message-1.eml"), expectedLog.isEmpty());
+        QCOMPARE(server.hasFile("message-1.eml"), messageReceived);
+    }
+
+    // The message is larger than the socket buffers, so its writing has to wait for the server.
+    void slowReaderGetsTheWholeMessage() {
+        QTemporaryDir pdfDir;
+        const QString pdfPath = pdfDir.filePath("groot.pdf");
+        QFile file(pdfPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QRandomGenerator random(11);
+        QByteArray pdf(6 * 1024 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(pdf.data()), pdf.size() / 4);
+        file.write(pdf);
+        file.close();
+        PythonServer server("scripted_smtp_server.py", {"--read-rate", "3000000"});
+        QVERIFY(server.port() > 0);
+
+        SmtpTransmission(m_log, m_clock, 400)
+            .send(reportMail("a@taxi.nl"), company(server.port(), false, false), pdfPath);
+
+        QCOMPARE(m_log.lines(), QStringList());
+        QVERIFY(server.file("message-1.eml").size() > pdf.size() * 4 / 3);
     }
 
     void unreachableServerIsLogged_data() {
@@ -340,14 +391,14 @@ private slots:
         QFETCH(QString, expectedLog);
         CompanySettings settings = company(port, false, false);
         settings.SmtpServer = host;
-        SmtpTransmission(m_log, m_clock, kTimeoutMs).send(reportMail("a@taxi.nl"), settings, QString());
+        SmtpTransmission(m_log, m_clock, kMinuteMs).send(reportMail("a@taxi.nl"), settings, QString());
         QCOMPARE(m_log.lines(), QStringList{"09:05" + expectedLog});
     }
 
     void unusableAddressFailsBeforeTheExchange() {
         PythonServer server("scripted_smtp_server.py", {});
         QVERIFY(server.port() > 0);
-        QVERIFY_THROWS_EXCEPTION(AppError, SmtpTransmission(m_log, m_clock, kTimeoutMs)
+        QVERIFY_THROWS_EXCEPTION(AppError, SmtpTransmission(m_log, m_clock, kMinuteMs)
                                                .send(reportMail("a@taxi.nl\r\nRSET"),
                                                      company(server.port(), false, false), QString()));
         QVERIFY(m_log.lines().isEmpty());

@@ -20,6 +20,10 @@ void RecordingDialogs::showError(const QString& text) {
     shown.append({QStringLiteral("showError"), {}, text});
 }
 
+void RecordingDialogs::showInformationWithoutWaiting(const QString& text) {
+    shown.append({QStringLiteral("showInformationWithoutWaiting"), {}, text});
+}
+
 bool RecordingDialogs::confirm(const QString& text) {
     shown.append({QStringLiteral("confirm"), {}, text});
     return confirmAnswer;

@@ -8,7 +8,9 @@
 class RecordingDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "information", "warning", "showInformation", "showWarning", "showError", "confirm"
+        // "information", "warning", "showInformation", "showWarning", "showError",
+        // "showInformationWithoutWaiting", "confirm"
+        QString kind;
         QString title;
         QString text;
     };
@@ -18,6 +20,7 @@ public:
     void showInformation(const QString& text) override;
     void showWarning(const QString& text) override;
     void showError(const QString& text) override;
+    void showInformationWithoutWaiting(const QString& text) override;
     bool confirm(const QString& text) override;
 
     QList<Shown> shown;

@@ -2,11 +2,13 @@
 """A scripted SMTP server on 127.0.0.1 for the misbehaviour a real server does not show.
 
 Prints its port on stdout once it listens. Answers every command with a well-behaved default reply
-unless --reply VERB=REPLY overrides it (REPLY may hold several lines separated by "|");
---hang-up-at VERB closes the connection when that command arrives. With
---silent it accepts connections and never says a word; with --trickle its replies arrive in
-pieces. Every line it receives is appended to OUTDIR/transcript.txt; an accepted message is
-written to OUTDIR/message-N.eml.
+unless --reply VERB=REPLY overrides it (REPLY may hold several lines separated by "|"; the verb
+"." stands for the end of the message); --delay VERB=SECONDS waits before that reply;
+--flood VERB=LINES puts that many "250-" lines before it; --endless VERB answers that command with "250-" lines that never end; --hang-up-at VERB closes the
+connection when that command arrives. With --silent it accepts connections and never says a word;
+with --trickle its replies arrive in pieces; --read-rate reads the message slowly. Every line it
+receives is appended to OUTDIR/transcript.txt; a message ended by "." is written to
+OUTDIR/message-N.eml.
 """
 import argparse
 import asyncio
@@ -19,6 +21,7 @@ DEFAULTS = {
     "RCPT": "250 OK",
     "DATA": "354 End data with <CR><LF>.<CR><LF>",
     "QUIT": "221 Bye",
+    ".": "250 OK",
 }
 
 
@@ -31,13 +34,21 @@ def parse_args():
     parser.add_argument("--hang-up-at", metavar="VERB",
                         help="close the connection without a reply when this command arrives")
     parser.add_argument("--reply", action="append", default=[], help="VERB=REPLY (repeatable)")
+    parser.add_argument("--delay", action="append", default=[], help="VERB=SECONDS (repeatable)")
+    parser.add_argument("--flood", metavar="VERB=LINES",
+                        help="put this many 250- lines before the reply to this command")
+    parser.add_argument("--endless", metavar="VERB",
+                        help="answer this command with 250- lines, one every 10 ms, without end")
+    parser.add_argument("--read-rate", type=int, default=0, metavar="BYTES",
+                        help="read the message at most this many bytes a second")
     return parser.parse_args()
 
 
 class Session:
-    def __init__(self, args, replies):
+    def __init__(self, args, replies, delays):
         self.args = args
         self.replies = replies
+        self.delays = delays
         self.count = 0
 
     def record(self, line):
@@ -52,6 +63,24 @@ class Session:
             if self.args.trickle:
                 await asyncio.sleep(0.005)
 
+    async def answer(self, writer, verb):
+        await asyncio.sleep(self.delays.get(verb, 0))
+        reply = self.replies.get(verb, "500 Command not recognized")
+        flood_verb, _, lines = (self.args.flood or "").partition("=")
+        if verb == flood_verb.upper():
+            for _ in range(int(lines) // 10000):
+                await self.send(writer, b"250-x\r\n" * 10000)
+        await self.send(writer, ("\r\n".join(reply.split("|")) + "\r\n").encode())
+        return reply
+
+    async def endless(self, writer):
+        try:
+            while True:
+                await self.send(writer, b"250-x\r\n")
+                await asyncio.sleep(0.01)
+        except ConnectionError:
+            pass
+
     async def serve(self, reader, writer):
         if self.args.silent:
             await reader.read()
@@ -62,8 +91,10 @@ class Session:
             verb = line.split(b" ")[0].strip().upper().decode("ascii", "replace")
             if verb == self.args.hang_up_at:
                 break
-            reply = self.replies.get(verb, "500 Command not recognized")
-            await self.send(writer, ("\r\n".join(reply.split("|")) + "\r\n").encode())
+            if verb == self.args.endless:
+                await self.endless(writer)
+                break
+            reply = await self.answer(writer, verb)
             if verb == "DATA" and reply.startswith("354"):
                 await self.receive_message(reader, writer)
             if verb == "QUIT":
@@ -71,13 +102,20 @@ class Session:
         writer.close()
 
     async def receive_message(self, reader, writer):
-        data = b""
+        data = bytearray()
+        start = asyncio.get_running_loop().time()
         while (line := await reader.readline()) not in (b".\r\n", b""):
             data += line
+            if self.args.read_rate:
+                ahead = len(data) / self.args.read_rate - (asyncio.get_running_loop().time() - start)
+                if ahead > 0.02:
+                    await asyncio.sleep(ahead)
+        if line != b".\r\n":
+            return
         self.count += 1
         with open(os.path.join(self.args.outdir, "message-%d.eml" % self.count), "wb") as f:
             f.write(data)
-        await self.send(writer, b"250 OK\r\n")
+        await self.answer(writer, ".")
 
 
 async def main():
@@ -86,7 +124,11 @@ async def main():
     for item in args.reply:
         verb, _, reply = item.partition("=")
         replies[verb.upper()] = reply
-    session = Session(args, replies)
+    delays = {}
+    for item in args.delay:
+        verb, _, seconds = item.partition("=")
+        delays[verb.upper()] = float(seconds)
+    session = Session(args, replies, delays)
     server = await asyncio.start_server(session.serve, "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()

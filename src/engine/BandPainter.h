@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/ExpressionValues.h"
+#include "engine/Layout.h"
+#include "engine/PdfWriter.h"
+
+#include <QHash>
+
+// Draws the elements of one band at a place on the page: values formatted, text aligned, elided or
+// wrapped with the font's own widths, conditional styles applied. It also tells how tall a band with
+// stretching fields becomes.
+class BandPainter {
+public:
+    BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values);
+
+    double height(const Band& band);
+    // left and top in points on the page; shade fills the band's full width first when valid.
+    void paint(const Band& band, double left, double top, double height, const QColor& shade);
+
+private:
+    struct Look {
+        TextLook text;
+        QColor fill;
+    };
+
+    Look look(const Element& element);
+    bool holds(const Condition& condition);
+    QString fieldText(const Element& element);
+    QString formatted(const QVariant& value, const ValueFormat& format, const Element& element) const;
+    PdfFontId font(const TextLook& look);
+    QStringList wrapped(const QString& text, PdfFontId font, double size, double width) const;
+    QString elided(const QString& text, PdfFontId font, double size, double width) const;
+    void paintText(const Element& element, const Look& look, const QString& text, const QRectF& box);
+
+    PdfWriter& m_writer;
+    const Layout& m_layout;
+    ExpressionValues& m_values;
+    QHash<QString, PdfFontId> m_fonts;
+    double m_width;
+};

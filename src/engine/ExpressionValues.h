@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/Layout.h"
+
+#include <QVariant>
+
+// Where the painter gets the value of an expression while the report runs.
+class ExpressionValues {
+public:
+    virtual ~ExpressionValues() = default;
+    virtual QVariant value(const Expression& expression) = 0;
+};

@@ -1,0 +1,23 @@
+#include "engine/LayoutCheck.h"
+
+#include "core/AppError.h"
+#include "engine/QueryDataset.h"
+
+std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, const QSqlDatabase& database,
+                                                      const QHash<QString, QString>& parameters) {
+    std::vector<LayoutFault> faults;
+    for (size_t i = 0; i < layout.datasets.size(); ++i) {
+        QueryDataset dataset(layout, int(i), database);
+        for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
+            dataset.assignParameterText(it.key(), it.value());
+        try {
+            dataset.open([](const Expression&) { return QVariant(); });
+        } catch (const AppError& error) {
+            faults.push_back({layout.datasets[i].line, 1, error.message()});
+            continue;
+        }
+        const std::vector<LayoutFault> missing = dataset.missingColumns();
+        faults.insert(faults.end(), missing.begin(), missing.end());
+    }
+    return faults;
+}

@@ -1,0 +1,114 @@
+#include "engine/QueryDataset.h"
+
+#include "core/AppError.h"
+#include "engine/ParameterText.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+QueryDataset::QueryDataset(const Layout& layout, int index, const QSqlDatabase& database)
+    : m_layout(layout), m_model(layout.datasets[size_t(index)]), m_database(database), m_query(database),
+      m_texts(m_model.parameters.size()), m_values(m_model.parameters.size()),
+      m_current(size_t(m_model.columns.size())), m_previous(size_t(m_model.columns.size())) {
+    m_query.setForwardOnly(true);
+}
+
+QString QueryDataset::name() const {
+    return m_model.name;
+}
+
+bool QueryDataset::hasNamedParameters() const {
+    return !m_model.placeholders.empty();
+}
+
+bool QueryDataset::assignParameterText(const QString& name, const QString& value) {
+    for (size_t i = 0; i < m_model.parameters.size(); ++i)
+        if (m_model.parameters[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_texts[i] = value;
+            return true;
+        }
+    return false;
+}
+
+void QueryDataset::setParameterText(const QString& name, const QString& value) {
+    if (!assignParameterText(name, value))
+        throw AppError(QStringLiteral("Dataset \"%1\" heeft geen parameter \"%2\"").arg(m_model.name, name));
+}
+
+QVariant QueryDataset::parameterValue(int index) const {
+    if (m_everOpened)
+        return m_values[size_t(index)];
+    const Parameter& parameter = m_model.parameters[size_t(index)];
+    const std::optional<QString>& text = m_texts[size_t(index)];
+    if (text)
+        return ParameterText::convert(parameter, *text);
+    return parameter.hasDefault ? ParameterText::convert(parameter, parameter.defaultText) : QVariant();
+}
+
+void QueryDataset::open(const std::function<QVariant(const Expression&)>& masterValue) {
+    const QString place =
+        QStringLiteral("Dataset \"%1\" (%2:%3)").arg(m_model.name, m_layout.file).arg(m_model.line);
+    if (!m_everOpened) {
+        for (size_t i = 0; i < m_model.parameters.size(); ++i)
+            m_values[i] = m_model.parameters[i].masterField.isSet() ? QVariant() : parameterValue(int(i));
+    }
+    for (size_t i = 0; i < m_model.parameters.size(); ++i)
+        if (m_model.parameters[i].masterField.isSet() && masterValue)
+            m_values[i] = masterValue(m_model.parameters[i].masterField);
+    if (!m_prepared) {
+        if (!m_query.prepare(m_model.positionalSql))
+            throw AppError(place + QStringLiteral(": de query is ongeldig: ") + m_query.lastError().text());
+        m_prepared = true;
+    }
+    for (size_t i = 0; i < m_model.placeholders.size(); ++i)
+        m_query.bindValue(int(i),
+                          ParameterText::forDriver(m_values[size_t(m_model.placeholders[i])], m_database));
+    if (!m_query.exec())
+        throw AppError(place + QStringLiteral(": ") + m_query.lastError().text());
+    m_hasRow = false;
+    if (!m_everOpened) {
+        m_everOpened = true;
+        const QSqlRecord record = m_query.record();
+        for (int i = 0; i < record.count(); ++i)
+            m_resultNames << record.fieldName(i);
+        m_slotNames = m_model.columns;
+        if (m_layout.scripts)
+            for (const QString& column : std::as_const(m_resultNames))
+                if (!m_slotNames.contains(column, Qt::CaseInsensitive))
+                    m_slotNames << column;
+        for (const QString& column : std::as_const(m_slotNames))
+            m_recordIndex.push_back(record.indexOf(column));
+        m_current.resize(m_recordIndex.size());
+        m_previous.resize(m_recordIndex.size());
+    }
+}
+
+std::vector<LayoutFault> QueryDataset::missingColumns() const {
+    std::vector<LayoutFault> faults;
+    for (int slot = 0; slot < m_model.columns.size(); ++slot) {
+        bool found = false;
+        for (const QString& name : m_resultNames)
+            found = found || name.compare(m_model.columns[slot], Qt::CaseInsensitive) == 0;
+        if (!found)
+            faults.push_back(
+                {m_model.columnLines[size_t(slot)], 1,
+                 QStringLiteral("kolom \"%1\" komt niet voor in het resultaat van dataset \"%2\" "
+                                "(kolommen: %3)")
+                     .arg(m_model.columns[slot], m_model.name, m_resultNames.join(QStringLiteral(", ")))});
+    }
+    return faults;
+}
+
+bool QueryDataset::next() {
+    if (!m_query.next()) {
+        if (m_query.lastError().isValid())
+            throw AppError(
+                QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, m_query.lastError().text()));
+        return false;
+    }
+    m_previous.swap(m_current);
+    for (size_t i = 0; i < m_recordIndex.size(); ++i)
+        m_current[i] = m_query.value(m_recordIndex[i]);
+    m_hasRow = true;
+    return true;
+}

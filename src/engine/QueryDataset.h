@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/Layout.h"
+#include "engine/ReportDataset.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A dataset of a layout while the report runs: its parameter values, its query and its current row. The
+// query is prepared once; a detail dataset is executed again for every row of its master. Rows are read
+// forward, one at a time, and only the columns the layout uses are copied out of each.
+class QueryDataset : public ReportDataset {
+public:
+    QueryDataset(const Layout& layout, int index, const QSqlDatabase& database);
+
+    QString name() const override;
+    bool hasNamedParameters() const override;
+    void setParameterText(const QString& name, const QString& value) override;
+    // Sets a parameter from outside without the lookup fault (command line, tests).
+    bool assignParameterText(const QString& name, const QString& value);
+
+    // Runs the query; masterValue gives the master's values of masterField parameters. Throws AppError on
+    // a bad parameter value or a query error. The caller checks missingColumns() after the first run.
+    void open(const std::function<QVariant(const Expression&)>& masterValue = {});
+    // Every column the layout reads that the result lacks, each with its line; the query has run.
+    std::vector<LayoutFault> missingColumns() const;
+    // The next row; at the end the last row stays current.
+    bool next();
+    // Whether the query gave a row since it was last executed.
+    bool hasRow() const { return m_hasRow; }
+    bool everOpened() const { return m_everOpened; }
+
+    const QVariant& value(int slot) const { return m_current[size_t(slot)]; }
+    const QVariant& previousValue(int slot) const { return m_previous[size_t(slot)]; }
+    QVariant parameterValue(int index) const;
+    // The names of the slots: the columns the layout reads, then (when the layout has scripts) every
+    // other column of the result.
+    const QStringList& slotNames() const { return m_slotNames; }
+
+private:
+    const Layout& m_layout;
+    const Dataset& m_model;
+    QSqlDatabase m_database;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+    bool m_everOpened = false;
+    bool m_hasRow = false;
+    std::vector<std::optional<QString>> m_texts;
+    std::vector<QVariant> m_values;
+    std::vector<int> m_recordIndex;
+    std::vector<QVariant> m_current, m_previous;
+    QStringList m_resultNames;
+    QStringList m_slotNames;
+};

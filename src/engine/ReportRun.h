@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/BandPainter.h"
+#include "engine/ExpressionValues.h"
+#include "engine/Layout.h"
+#include "engine/PdfWriter.h"
+#include "engine/QueryDataset.h"
+#include "engine/VariableValue.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One run of a loaded layout: opens its datasets, walks the main dataset's rows once, keeps groups and
+// variables, decides where each band falls and has it painted, and ends every page as soon as it is full.
+// Nothing of a finished page or a passed row is kept.
+class ReportRun : private ExpressionValues {
+public:
+    using BeforeOpen = std::function<void(ReportDataset&)>;
+    using PageWritten = std::function<void(int pages)>;
+
+    ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer);
+    ~ReportRun() override;
+    void setBeforeOpen(BeforeOpen handler) { m_beforeOpen = std::move(handler); }
+    void setPageWritten(PageWritten handler) { m_pageWritten = std::move(handler); }
+
+    // Writes all pages; the caller finishes the writer. Throws AppError on any failure.
+    void run();
+
+private:
+    QVariant value(const Expression& expression) override;
+    void syncScript();
+    void openDataset(QueryDataset& dataset);
+
+    void startPage();
+    void endPage();
+    void newPage();
+    void ensure(double height);
+    void place(const Band& band, const QColor& shade = {});
+    void resetVariables(Variable::Reset reset, int group);
+    void addRow(int dataset);
+
+    void walkRows();
+    void startGroups(int from, bool firstRow);
+    void endGroups(int downTo);
+    void printDetail();
+    void printSubDetails();
+
+    const Layout& m_layout;
+    PdfWriter& m_writer;
+    BandPainter m_painter;
+    std::vector<std::unique_ptr<QueryDataset>> m_datasets;
+    std::vector<VariableValue> m_variables;
+    BeforeOpen m_beforeOpen;
+    PageWritten m_pageWritten;
+
+    QDateTime m_now;
+    double m_bodyTop = 0, m_bodyBottom = 0;
+    double m_y = 0;
+    int m_page = 0;
+    bool m_pageEmpty = true;
+    bool m_breakPending = false;
+    qlonglong m_rowNumber = 0;
+    int m_rowInGroup = 0;
+    int m_openLevels = 0;
+    std::vector<QVariant> m_groupValues;
+    bool m_footerMode = false;
+    int m_bandDataset = -1;
+    quint64 m_stamp = 1, m_scriptStamp = 0;
+};

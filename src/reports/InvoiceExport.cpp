@@ -1,0 +1,23 @@
+#include "reports/InvoiceExport.h"
+
+#include "core/AppError.h"
+#include "core/Dialogs.h"
+#include "db/ReportConnection.h"
+#include "engine/ReportEngine.h"
+
+bool InvoiceExport::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
+    bool succeeded = true;
+    QString failure;
+    try {
+        m_database.open();
+        m_engine.ExportLayout(layoutFile, PdfExportFilter(pdfFile), m_database.database());
+    } catch (const std::exception& error) {
+        succeeded = false;
+        failure = errorMessage(error);
+    }
+    if (m_database.connected())
+        m_database.close();
+    if (!succeeded)
+        m_dialogs.showInformation(failure);
+    return succeeded;
+}

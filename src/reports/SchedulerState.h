@@ -1,0 +1,11 @@
+#pragma once
+
+#include "mail/CompanySettings.h"
+
+// What the scheduler hands to the report run of each due subscription: written by the tick, read by the
+// run's covering letter and transmission.
+struct SchedulerState {
+    CompanySettings companySettings;
+    // The tra_startwaarde_1 of the subscription being run: the id of its stored covering letter.
+    int CurrentTemplateId = 0;
+};

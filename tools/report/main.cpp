@@ -1,0 +1,243 @@
+// zelvan-report: check a report layout, or render it to a PDF, without the program.
+
+#include "core/AppError.h"
+#include "engine/LayoutCheck.h"
+#include "engine/LayoutLoader.h"
+#include "engine/ReportDataset.h"
+#include "engine/ReportEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTextStream>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
+
+const char* const helpText = R"(Usage:
+  zelvan-report check LAYOUT [DATABASE] [--param NAME=VALUE]...
+  zelvan-report render LAYOUT OUT.pdf DATABASE [--param NAME=VALUE]...
+  zelvan-report --help
+
+Commands:
+  check    Reads the layout and reports every fault. With a database, it also runs every
+           query (with the given parameters, else the defaults) and checks every column
+           the layout reads against the query's result.
+  render   Runs the layout on the database and writes the PDF. An existing OUT.pdf is
+           replaced only when the new one is complete.
+
+Database:
+  --db sqlite:PATH        an SQLite database file
+  --dsn NAME              an ODBC data source (unixODBC odbc.ini)
+  --user USER             login name for --dsn
+  --password PASSWORD     password for --dsn
+
+Options:
+  --param NAME=VALUE      a parameter value, as text exactly as the subscription's stored
+                          parameters give it (dates yyyy-MM-dd or dd-MM-yyyy, numbers with
+                          . or , as decimal mark); may be repeated
+  --help                  this text
+
+Faults are printed one per line as FILE:LINE:COLUMN: message. Exit status: 0 success,
+1 a fault in the layout or the run, 2 a wrong command line. The layout format is described
+in docs/layout-format.md.
+)";
+
+struct Options {
+    QString command, layout, output, sqlitePath, dsn, user, password;
+    QHash<QString, QString> parameters;
+    bool help = false;
+    bool hasDatabase() const { return !sqlitePath.isEmpty() || !dsn.isEmpty(); }
+};
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Fills options from the arguments; returns the fault, or an empty text.
+QString parse(const QStringList& arguments, Options& options) {
+    QStringList positional;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const auto next = [&](QString& target) {
+            if (i + 1 >= arguments.size())
+                return false;
+            target = arguments[++i];
+            return true;
+        };
+        QString value;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--db")) {
+            if (!next(value) || !value.startsWith(QLatin1String("sqlite:")) || value.size() <= 7)
+                return QStringLiteral("--db verwacht sqlite:PAD (voor ODBC: --dsn NAAM)");
+            options.sqlitePath = value.mid(7);
+        } else if (argument == QLatin1String("--dsn")) {
+            if (!next(options.dsn))
+                return QStringLiteral("--dsn verwacht de naam van een ODBC-gegevensbron");
+        } else if (argument == QLatin1String("--user")) {
+            if (!next(options.user))
+                return QStringLiteral("--user verwacht een inlognaam");
+        } else if (argument == QLatin1String("--password")) {
+            if (!next(options.password))
+                return QStringLiteral("--password verwacht een wachtwoord");
+        } else if (argument == QLatin1String("--param")) {
+            if (!next(value) || value.indexOf(u'=') <= 0)
+                return QStringLiteral("--param verwacht NAAM=WAARDE");
+            options.parameters.insert(value.left(value.indexOf(u'=')), value.mid(value.indexOf(u'=') + 1));
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("onbekende optie %1").arg(argument);
+        } else {
+            positional << argument;
+        }
+    }
+    if (options.help)
+        return {};
+    if (positional.isEmpty())
+        return QStringLiteral("geef een opdracht: check of render");
+    options.command = positional.takeFirst();
+    if (!options.sqlitePath.isEmpty() && !options.dsn.isEmpty())
+        return QStringLiteral("geef --db of --dsn, niet beide");
+    if (options.command == QLatin1String("check") && positional.size() == 1) {
+        options.layout = positional[0];
+        return {};
+    }
+    if (options.command == QLatin1String("render") && positional.size() == 2) {
+        options.layout = positional[0];
+        options.output = positional[1];
+        return options.hasDatabase() ? QString()
+                                     : QStringLiteral("render heeft een database nodig (--db of --dsn)");
+    }
+    if (options.command != QLatin1String("check") && options.command != QLatin1String("render"))
+        return QStringLiteral("onbekende opdracht \"%1\": check of render").arg(options.command);
+    return QStringLiteral("verkeerd aantal argumenten voor %1").arg(options.command);
+}
+
+QSqlDatabase openDatabase(const Options& options) {
+    if (!options.sqlitePath.isEmpty()) {
+        // QSQLITE would silently create an empty file for a mistyped path.
+        if (!QFileInfo(options.sqlitePath).isFile())
+            throw AppError(QStringLiteral("%1: database bestaat niet").arg(options.sqlitePath));
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        database.setDatabaseName(options.sqlitePath);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!database.open())
+            throw AppError(QStringLiteral("%1: %2").arg(options.sqlitePath, database.lastError().text()));
+        return database;
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
+    database.setDatabaseName(options.dsn);
+    database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+    if (!database.open(options.user, options.password))
+        throw AppError(
+            QStringLiteral("ODBC-gegevensbron %1: %2").arg(options.dsn, database.lastError().text()));
+    return database;
+}
+
+// Every --param must be a parameter of some dataset: a typing error would otherwise go unnoticed.
+bool checkParameterNames(const Options& options, const Layout& layout) {
+    bool ok = true;
+    for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it) {
+        bool found = false;
+        for (const Dataset& dataset : layout.datasets)
+            for (const Parameter& parameter : dataset.parameters)
+                found = found || parameter.name.compare(it.key(), Qt::CaseInsensitive) == 0;
+        if (!found) {
+            err() << options.layout << ": geen dataset heeft een parameter \"" << it.key() << "\"\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int check(const Options& options, const Layout& layout) {
+    if (!checkParameterNames(options, layout))
+        return Failure;
+    if (!options.hasDatabase()) {
+        err() << options.layout << ": in orde\n";
+        return Success;
+    }
+    const std::vector<LayoutFault> faults =
+        LayoutCheck::againstDatabase(layout, openDatabase(options), options.parameters);
+    if (!faults.empty()) {
+        err() << LayoutFault::lines(options.layout, faults) << '\n';
+        return Failure;
+    }
+    err() << options.layout << ": in orde, ook tegen de database\n";
+    return Success;
+}
+
+int render(const Options& options, const Layout& layout) {
+    if (!checkParameterNames(options, layout))
+        return Failure;
+    const QSqlDatabase database = openDatabase(options);
+    ReportEngine engine;
+    engine.setBeforeOpenDataset([&options](ReportDataset& dataset) {
+        for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it) {
+            try {
+                dataset.setParameterText(it.key(), it.value());
+            } catch (const AppError&) {
+                // Another dataset declares it.
+            }
+        }
+    });
+    // Progress only where someone watches, and only once the report takes a while.
+    const bool terminal = isatty(STDERR_FILENO);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown = -1;
+    engine.setPageWritten([&](int pages) {
+        if (terminal && clock.elapsed() > 1000 && clock.elapsed() - shown >= 200) {
+            shown = clock.elapsed();
+            err() << "\rpagina " << pages << Qt::flush;
+        }
+    });
+    const bool loaded = engine.ExportLayout(options.layout, PdfExportFilter(options.output), database);
+    if (shown >= 0)
+        err() << '\n';
+    if (!loaded) {
+        err() << engine.loadFailure() << '\n';
+        return Failure;
+    }
+    return Success;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelvan-report"));
+    Options options;
+    const QString fault = parse(QCoreApplication::arguments(), options);
+    if (options.help) {
+        std::fputs(helpText, stdout);
+        return Success;
+    }
+    if (!fault.isEmpty()) {
+        err() << "zelvan-report: " << fault << "\n(zelvan-report --help geeft het gebruik)\n";
+        return Usage;
+    }
+    try {
+        LayoutLoader loader;
+        const std::optional<Layout> layout = loader.load(options.layout);
+        if (!layout) {
+            err() << loader.faultText() << '\n';
+            return Failure;
+        }
+        return options.command == QLatin1String("check") ? check(options, *layout) : render(options, *layout);
+    } catch (const AppError& error) {
+        // Faults of the layout found while it runs already name their place.
+        if (!error.message().startsWith(options.layout + u':'))
+            err() << options.layout << ": ";
+        err() << error.message() << '\n';
+        return Failure;
+    }
+}
