@@ -73,8 +73,7 @@ void MainConnection::open() {
         connectSqlServer(parsed);
 }
 
-void MainConnection::connectSqlServer(const ConnectionString& parsed) {
-    m_embedded = false;
+OdbcAttributes MainConnection::sqlServerAttributes(const ConnectionString& parsed) {
     OdbcAttributes attributes;
     attributes.add(QStringLiteral("DRIVER"), QStringLiteral("FreeTDS"));
     // "host,port" is SQL Server's own notation for a port; FreeTDS takes the port apart and understands
@@ -97,7 +96,12 @@ void MainConnection::connectSqlServer(const ConnectionString& parsed) {
              DatabaseSettings::passwordCaption())
         .add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"))
         .add(QStringLiteral("TDS_Version"), tdsVersionOf(parsed));
-    m_connection.addOdbc(attributes, ConnectionTimeoutSeconds);
+    return attributes;
+}
+
+void MainConnection::connectSqlServer(const ConnectionString& parsed) {
+    m_embedded = false;
+    m_connection.addOdbc(sqlServerAttributes(parsed), ConnectionTimeoutSeconds);
     m_connection.open();
 }
 

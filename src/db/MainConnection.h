@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSettings.h"
 #include "db/NamedConnection.h"
+#include "db/OdbcAttributes.h"
 
 #include <QList>
 #include <QPair>
@@ -44,6 +45,10 @@ public:
                       int timeoutSeconds = CommandTimeoutSeconds);
     // A value as this connection stores it: the embedded database keeps date-times as sortable text.
     QVariant storable(const QVariant& value) const;
+
+    // The FreeTDS connection a parsed connection string stands for; AppError when a value cannot reach the
+    // driver unchanged.
+    static OdbcAttributes sqlServerAttributes(const ConnectionString& parsed);
 
 private:
     void connectSqlServer(const ConnectionString& parsed);
