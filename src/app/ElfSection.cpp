@@ -66,9 +66,11 @@ public:
         const QByteArray wanted = name + '\0';
         for (quint64 index = 1; index < sectionCount(); ++index) {
             const QByteArray entry = section(index);
+            // The entries lie in order: once one is past the end of the file, so are all after it.
+            if (entry.isEmpty())
+                return {};
             const quint32 nameAt = word32(entry, sectionNameAt);
-            if (!entry.isEmpty() && nameAt < quint32(nameTable.size()) &&
-                nameTable.mid(nameAt, wanted.size()) == wanted)
+            if (nameAt < quint32(nameTable.size()) && nameTable.mid(nameAt, wanted.size()) == wanted)
                 return entry;
         }
         return {};

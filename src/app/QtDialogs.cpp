@@ -2,13 +2,6 @@
 
 #include <QPushButton>
 
-namespace {
-const QString kInformationTitle = QStringLiteral("Viruv Zelvan® informatie");
-const QString kWarningTitle = QStringLiteral("Viruv Zelvan® waarschuwing");
-const QString kErrorTitle = QStringLiteral("Viruv Zelvan® fout");
-const QString kConfirmationTitle = QStringLiteral("Viruv Zelvan® bevestiging");
-} // namespace
-
 void QtDialogs::information(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
     box.exec();
@@ -21,19 +14,19 @@ void QtDialogs::warning(const QString& title, const QString& text) {
 }
 
 void QtDialogs::showInformation(const QString& text) {
-    showStandard(QMessageBox::Information, kInformationTitle, text);
+    showStandard(QMessageBox::Information, informationTitle(), text);
 }
 
 void QtDialogs::showWarning(const QString& text) {
-    showStandard(QMessageBox::Warning, kWarningTitle, text);
+    showStandard(QMessageBox::Warning, warningTitle(), text);
 }
 
 void QtDialogs::showError(const QString& text) {
-    showStandard(QMessageBox::Critical, kErrorTitle, text);
+    showStandard(QMessageBox::Critical, errorTitle(), text);
 }
 
 void QtDialogs::showInformationWithoutWaiting(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, kInformationTitle, text);
+    auto* box = new QMessageBox(QMessageBox::Information, informationTitle(), text);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -41,7 +34,7 @@ void QtDialogs::showInformationWithoutWaiting(const QString& text) {
 }
 
 bool QtDialogs::confirm(const QString& text) {
-    QMessageBox box(QMessageBox::Question, kConfirmationTitle, text);
+    QMessageBox box(QMessageBox::Question, confirmationTitle(), text);
     QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("&Nee"), QMessageBox::NoRole);
     box.exec();

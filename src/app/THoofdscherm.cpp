@@ -63,7 +63,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
       ADO([this] { return databaseSettings(); }, m_programFolder),
       RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
       m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
-      m_connectionTest(ADO, dialogs, m_log) {
+      m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
@@ -71,6 +71,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
     Transparanties = new QTimer(this);
     Transparanties->setObjectName(QStringLiteral("Transparanties"));
     Transparanties->setInterval(kFirstTickMs);
+    setupReports(dialogs);
     VersionInfoReader1 = new VersionInfoReader(this);
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
@@ -85,6 +86,21 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
+}
+
+void THoofdscherm::setupReports(Dialogs& dialogs) {
+    ReportDesignerDialog1.setBeforeOpenDataset([this](ReportDataset& dataset) {
+        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
+    });
+    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{
+        m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
+        m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
+    m_scheduler = std::make_unique<ReportScheduler>(
+        m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
+        ReportScheduler::Controls{[this] { refreshCaption(); },
+                                  [this] { return m_ui.VODO_Controle->isChecked(); },
+                                  [this] { return m_ui.TrackTransparantie->value(); }});
+    m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
 }
 
 void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
@@ -123,7 +139,6 @@ void THoofdscherm::setupTray() {
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
     RzTrayIcon1->setToolTip(QStringLiteral("Viruv Zelvan"));
     RzTrayIcon1->setContextMenu(PopupMenu1);
-    RzTrayIcon1->show();
 }
 
 template <typename Sender, typename Signal>
@@ -215,6 +230,24 @@ void THoofdscherm::TrackTransparantieChange() {
 }
 
 void THoofdscherm::TransparantiesTimer() {
+    m_scheduler->TransparantiesTimer();
+}
+
+bool THoofdscherm::runOnce() {
+    m_settings->keepFileUnchanged();
+    m_ui.VODO_Controle->setChecked(true);
+    // No second tick may start while this one lets pending events through.
+    Transparanties->stop();
+    bool complete = false;
+    m_log.guard([this, &complete] {
+        const ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
+        complete = tick.mailed == tick.run;
+    });
+    Transparanties->stop();
+    return complete;
+}
+
+void THoofdscherm::refreshCaption() {
     setCaption(versionCaption() + QStringLiteral(" (") +
                m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
 }
@@ -231,6 +264,10 @@ void THoofdscherm::Update1Click() {
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                  const QString& opmerking) {
     m_transactionLog.LogTransactie(ritstaat, rit, wagen, chauffeur, code, opmerking);
+}
+
+bool THoofdscherm::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
+    return m_invoiceExport->DoShowInvoiceAsPDF(layoutFile, pdfFile);
 }
 
 void THoofdscherm::closeEvent(QCloseEvent* event) {

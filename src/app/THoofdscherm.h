@@ -7,6 +7,12 @@
 #include "db/MainConnection.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
+#include "engine/ReportEngine.h"
+#include "reports/InvoiceExport.h"
+#include "reports/ReportParameters.h"
+#include "reports/ReportRun.h"
+#include "reports/ReportScheduler.h"
+#include "reports/SchedulerState.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -56,9 +62,15 @@ public:
     void SpeedButton4Click();
     void Update1Click();
 
+    // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
+    // settings file stays as it was. True when every due subscription was run and mailed.
+    bool runOnce();
+
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                    const QString& opmerking);
+    // Another: writes the invoice layout as a PDF; false after a failure, which it shows itself.
+    Q_INVOKABLE bool DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +85,8 @@ private:
     QList<StoredProperty> storedProperties() const;
     void setCaption(const QString& caption);
     QString versionCaption() const;
+    void refreshCaption();
+    void setupReports(Dialogs& dialogs);
     DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
 
@@ -85,6 +99,12 @@ private:
     DataModel m_data;
     TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
+    ReportEngine ReportDesignerDialog1;
+    ReportParameters m_reportParameters;
+    SchedulerState m_schedulerState;
+    std::unique_ptr<ReportRun> m_reportRun;
+    std::unique_ptr<ReportScheduler> m_scheduler;
+    std::unique_ptr<InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;

@@ -1,31 +1,123 @@
+#include "app/InstanceLock.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
+#include "app/StandardErrorLog.h"
 #include "app/THoofdscherm.h"
 #include "app/TerminationSignals.h"
 #include "app/ZelvanApplication.h"
+#include "core/AppError.h"
 #include "core/Clock.h"
+#include "core/LoggingDialogs.h"
 
+#include <QCommandLineParser>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// How a start runs the program, chosen on its command line.
+enum class RunMode {
+    Desktop,  // the window and its tray icon
+    Headless, // the scheduler alone: no window, display or tray, and no box waits for a click
+};
+
+constexpr int kUsageError = 2;
+// Another copy holds the program folder, or its lock cannot be made.
+constexpr int kFolderTaken = 3;
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// Read before the application object exists: a headless run must choose its platform first, and help or a
+// wrong option needs no display. Help and errors end the process here.
+RunMode readCommandLine(int argc, char* argv[]) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        programCaption() + QStringLiteral(": rapporten volgens planning, SMS-test en live update."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Toont deze hulp."));
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QStringLiteral(
+            "Draait de planning zonder venster, scherm of systeemvak. Elke melding wordt een logregel "
+            "en krijgt haar standaardantwoord."));
+    parser.addOptions({help, headless});
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    const bool understood = parser.parse(arguments) && parser.positionalArguments().isEmpty();
+    if (understood && !parser.isSet(help))
+        return parser.isSet(headless) ? RunMode::Headless : RunMode::Desktop;
+
+    // The help text names the executable as the application object reports it; this one needs no display.
+    const QCoreApplication printer(argc, argv);
+    if (understood) {
+        print(stdout, parser.helpText());
+        std::exit(EXIT_SUCCESS);
+    }
+    const QString error = parser.errorText().isEmpty() ? QStringLiteral("Onbekend argument: ") +
+                                                             parser.positionalArguments().join(u' ')
+                                                       : parser.errorText();
+    print(stderr, error + QLatin1Char('\n') + parser.helpText());
+    std::exit(kUsageError);
+}
+
+// Said where whoever started it looks: standard error always (a service's journal), and a box on a desktop.
+void refuseStart(RunMode mode, const QString& message) {
+    print(stderr, message + QLatin1Char('\n'));
+    if (mode == RunMode::Desktop)
+        QtDialogs().showError(message);
+}
+} // namespace
 
 int main(int argc, char* argv[]) {
+    const RunMode mode = readCommandLine(argc, argv);
+    // The offscreen platform needs no display, so the service also runs where no desktop session exists.
+    if (mode == RunMode::Headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ZelvanApplication app(argc, argv);
     ZelvanApplication::setApplicationName(programCaption());
     // The window hides to the tray; only an explicit close ends the program, never the last box closing.
     ZelvanApplication::setQuitOnLastWindowClosed(false);
+    const QString programFolder = ZelvanApplication::applicationDirPath() + QLatin1Char('/');
+
+    // Taken before anything touches the folder, and held until the settings have been written at the end.
+    InstanceLock instanceLock(programFolder);
+    try {
+        instanceLock.acquire();
+    } catch (const AppError& refusal) {
+        refuseStart(mode, refusal.message());
+        return kFolderTaken;
+    }
 
     // Installed first, so that a stop request during start-up already ends the program in order.
     TerminationSignals terminationSignals;
     SystemClock clock;
-    QtDialogs dialogs;
-    THoofdscherm Hoofdscherm(ZelvanApplication::applicationDirPath() + QLatin1Char('/'), clock, dialogs);
+    QtDialogs desktopDialogs;
+    LoggingDialogs headlessDialogs;
+    Dialogs& dialogs = mode == RunMode::Desktop ? static_cast<Dialogs&>(desktopDialogs) : headlessDialogs;
+    THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
     app.setActivityLog(&Hoofdscherm.log());
+    headlessDialogs.setActivityLog(&Hoofdscherm.log());
+    StandardErrorLog::follow(Hoofdscherm.log());
 
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
                      &QWidget::close);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &Hoofdscherm,
                      [&](QSessionManager&) { Hoofdscherm.close(); });
 
-    Hoofdscherm.show();
+    switch (mode) {
+    case RunMode::Desktop:
+        Hoofdscherm.trayIcon().show();
+        Hoofdscherm.show();
+        break;
+    case RunMode::Headless:
+        // Neither window nor tray icon: the offscreen platform has no tray to show it in.
+        break;
+    }
     const int result = ZelvanApplication::exec();
     app.setActivityLog(nullptr);
     return result;

@@ -3,10 +3,24 @@
 #include "core/AppError.h"
 #include "core/Clock.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// A log line is one line whatever its text holds: a server's or a driver's message may carry line
+// breaks or other control characters, and each run of them becomes one blank.
+QString oneLine(const QString& text) {
+    static const QRegularExpression controls(
+        QStringLiteral("[\\x{0}-\\x{1F}\\x{7F}-\\x{9F}\\x{2028}\\x{2029}]+"));
+    return QString(text).replace(controls, QStringLiteral(" "));
+}
+
+} // namespace
+
 ActivityLog::ActivityLog(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 void ActivityLog::AddLogLine(const QString& text) {
-    const QString line = m_clock.now().toString(QStringLiteral("HH:mm")) + text;
+    const QString line = m_clock.now().toString(QStringLiteral("HH:mm")) + oneLine(text);
     m_lines.prepend(line);
     emit lineAdded(line);
 }

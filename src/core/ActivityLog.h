@@ -17,7 +17,8 @@ class ActivityLog : public QObject {
 public:
     explicit ActivityLog(const Clock& clock, QObject* parent = nullptr);
 
-    // Inserts "hh:nn" directly followed by text as the new first line.
+    // Inserts "hh:nn" directly followed by text as the new first line; line breaks and other control
+    // characters in the text become blanks.
     void AddLogLine(const QString& text);
     // The application-wide handler: one line " - " + message, nothing else.
     void ApplicationEvents1Exception(const std::exception& error);

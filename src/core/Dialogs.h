@@ -19,4 +19,10 @@ public:
     virtual void showInformationWithoutWaiting(const QString& text) { showInformation(text); }
     // The standard confirmation box with "&Ja" and "&Nee"; true for "&Ja".
     virtual bool confirm(const QString& text) = 0;
+
+    // The titles of the standard boxes.
+    static QString informationTitle() { return QStringLiteral("Viruv Zelvan® informatie"); }
+    static QString warningTitle() { return QStringLiteral("Viruv Zelvan® waarschuwing"); }
+    static QString errorTitle() { return QStringLiteral("Viruv Zelvan® fout"); }
+    static QString confirmationTitle() { return QStringLiteral("Viruv Zelvan® bevestiging"); }
 };

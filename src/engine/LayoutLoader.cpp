@@ -681,6 +681,10 @@ std::optional<Element> Builder::readElement(const Node& node, int dataset) {
     Element element;
     element.line = node.line;
     const QString& kind = node.name;
+    static const QStringList kinds = {QStringLiteral("text"), QStringLiteral("field"), QStringLiteral("line"),
+                                      QStringLiteral("rect"), QStringLiteral("image")};
+    if (!kinds.contains(kind))
+        return std::nullopt; // reported with the band's children
     if (kind == QLatin1String("line")) {
         allow(node, {"x1", "y1", "x2", "y2", "lineWidth", "color"});
         element.kind = Element::Kind::Line;
@@ -728,7 +732,6 @@ std::optional<Element> Builder::readElement(const Node& node, int dataset) {
         element.imageKey = qint64(qHash(bytes));
         return element;
     }
-    // text and field
     element.look = m_layout.defaults;
     if (node.has(QStringLiteral("style"))) {
         const Node* style = m_styles.value(node.value(QStringLiteral("style")));
@@ -853,9 +856,39 @@ void Builder::readConditions(const Node& node, Element& element, int dataset) {
     }
 }
 
+// Where each line of the file starts, to turn the reader's positions into the place of a tag's '<'.
+class SourcePlaces {
+public:
+    explicit SourcePlaces(const QByteArray& bytes) : m_text(QString::fromUtf8(bytes)) {
+        m_lineStarts.push_back(0);
+        for (qsizetype i = 0; i < m_text.size(); ++i)
+            if (m_text[i] == u'\n')
+                m_lineStarts.push_back(i + 1);
+    }
+
+    // The reader stands just after a start tag (line 1-based, column 0-based); the tag starts at the
+    // '<' before it.
+    std::pair<int, int> tagStart(qint64 line, qint64 column) const {
+        if (line < 1 || line > qint64(m_lineStarts.size()))
+            return {int(line), int(column)};
+        const qsizetype end = qMin(m_lineStarts[size_t(line - 1)] + qsizetype(column), m_text.size());
+        const qsizetype open = m_text.lastIndexOf(u'<', qMax<qsizetype>(end - 1, 0));
+        if (open < 0)
+            return {int(line), int(column)};
+        const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), open);
+        const int openLine = int(after - m_lineStarts.begin());
+        return {openLine, int(open - m_lineStarts[size_t(openLine - 1)]) + 1};
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_lineStarts;
+};
+
 // Reads the whole file into nodes; a fault of the XML itself ends it.
-std::optional<Node> parse(QIODevice& device, std::vector<LayoutFault>& faults) {
-    QXmlStreamReader reader(&device);
+std::optional<Node> parse(const QByteArray& bytes, std::vector<LayoutFault>& faults) {
+    QXmlStreamReader reader(bytes);
+    const SourcePlaces places(bytes);
     std::vector<Node> stack;
     std::optional<Node> root;
     while (!reader.atEnd()) {
@@ -864,8 +897,7 @@ std::optional<Node> parse(QIODevice& device, std::vector<LayoutFault>& faults) {
             Node node;
             node.name = reader.name().toString();
             node.attributes = reader.attributes();
-            node.line = int(reader.lineNumber());
-            node.column = int(reader.columnNumber());
+            std::tie(node.line, node.column) = places.tagStart(reader.lineNumber(), reader.columnNumber());
             stack.push_back(std::move(node));
             break;
         }
@@ -887,7 +919,7 @@ std::optional<Node> parse(QIODevice& device, std::vector<LayoutFault>& faults) {
         }
     }
     if (reader.hasError()) {
-        faults.push_back({int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()});
+        faults.push_back({int(reader.lineNumber()), int(reader.columnNumber()) + 1, reader.errorString()});
         return std::nullopt;
     }
     return root;
@@ -904,7 +936,7 @@ std::optional<Layout> LayoutLoader::load(const QString& fileName) {
             {0, 0, QStringLiteral("de layout kan niet gelezen worden: %1").arg(file.errorString())});
         return std::nullopt;
     }
-    const std::optional<Node> root = parse(file, m_faults);
+    const std::optional<Node> root = parse(file.readAll(), m_faults);
     if (!root)
         return std::nullopt;
     return Builder(fileName, m_faults).build(*root);

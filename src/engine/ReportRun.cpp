@@ -52,23 +52,24 @@ void ReportRun::syncScript() {
         return;
     m_scriptStamp = m_stamp;
     ScriptHost& scripts = *m_layout.scripts;
+    QVariantMap bandRow;
     for (size_t d = 0; d < m_datasets.size(); ++d) {
         const QueryDataset& dataset = *m_datasets[d];
         if (!dataset.everOpened())
             continue;
         const bool previous = m_footerMode && int(d) == m_layout.mainDataset;
-        const bool unqualified = int(d) == m_bandDataset;
         QVariantMap row;
-        for (int slot = 0; slot < dataset.slotNames().size(); ++slot) {
-            const QVariant cell = !dataset.hasRow() ? QVariant()
-                                  : previous        ? dataset.previousValue(slot)
-                                                    : dataset.value(slot);
-            row.insert(dataset.slotNames()[slot], cell);
-            if (unqualified)
-                scripts.setValue(dataset.slotNames()[slot], cell);
-        }
+        for (int slot = 0; slot < dataset.slotNames().size(); ++slot)
+            row.insert(dataset.slotNames()[slot], !dataset.hasRow() ? QVariant()
+                                                  : previous        ? dataset.previousValue(slot)
+                                                                    : dataset.value(slot));
         scripts.setValue(m_layout.datasets[d].name, row);
+        if (int(d) == m_bandDataset)
+            bandRow = row;
     }
+    // The band's own columns come last: a column named like a dataset is the column.
+    for (auto it = bandRow.constBegin(); it != bandRow.constEnd(); ++it)
+        scripts.setValue(it.key(), it.value());
     for (size_t i = 0; i < m_variables.size(); ++i)
         scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
     scripts.setValue(QStringLiteral("PageNumber"), m_page);

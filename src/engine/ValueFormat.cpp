@@ -35,8 +35,14 @@ void ValueFormat::compileNumber(const QString& pattern) {
     qsizetype last = pattern.size() - 1;
     while (last > first && !QStringView(u"0#").contains(pattern[last]))
         --last;
-    m_prefix = pattern.left(first);
-    m_suffix = pattern.mid(last + 1);
+    // Text around the digits may be quoted ('%' or 'nr.'), '' being a quote itself.
+    const auto literal = [](QString text) {
+        return text.replace(QStringLiteral("''"), QStringLiteral("\x01"))
+            .remove(u'\'')
+            .replace(u'\x01', u'\'');
+    };
+    m_prefix = literal(pattern.left(first));
+    m_suffix = literal(pattern.mid(last + 1));
     const QString digitsPart = pattern.mid(first, last - first + 1);
     const qsizetype point = digitsPart.indexOf(u'.');
     const QString integer = point < 0 ? digitsPart : digitsPart.left(point);

@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
 constexpr int kEncodedWordBytes = 39; // keeps every encoded word, and so every folded line, short
+constexpr int kMaxLineLength = 78;
+constexpr int kLongestHeaderName = 6; // "From: "
 
 bool isPrintableAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(),
@@ -49,16 +52,35 @@ bool isAtomText(QChar c) {
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || atomSymbols.contains(c);
 }
 
-// A display name as RFC 5322 wants it: bare atoms, a quoted string when it holds specials, encoded
-// words when it is not plain ASCII.
+// Folds a header text at its blanks, the first line following a header name of indent characters.
+// Unfolding takes out only the line breaks, so the text reads back unchanged. Returns nothing when a
+// single word is too long for a line.
+std::optional<QByteArray> foldedAtBlanks(const QByteArray& text, int indent) {
+    const QList<QByteArray> words = text.split(' ');
+    QByteArray out = words.first();
+    qsizetype column = indent + out.size();
+    for (qsizetype i = 1; i < words.size() && column <= kMaxLineLength; ++i) {
+        if (column + 1 + words.at(i).size() > kMaxLineLength) {
+            out += kCrlf;
+            column = 0;
+        }
+        out += ' ' + words.at(i);
+        column += 1 + words.at(i).size();
+    }
+    if (column > kMaxLineLength)
+        return std::nullopt;
+    return out;
+}
+
+// A display name as RFC 5322 wants it: bare atoms, a quoted string when it holds specials, folded at
+// its blanks when long; encoded words when it is not plain ASCII or holds a word too long to fold.
 QByteArray displayName(const QString& name) {
     if (!isPrintableAscii(name))
         return encodedWords(name);
-    if (std::all_of(name.begin(), name.end(), isAtomText) && name == name.simplified())
-        return name.toLatin1();
-    QByteArray quoted = name.toLatin1();
-    quoted.replace('\\', "\\\\").replace('"', "\\\"");
-    return '"' + quoted + '"';
+    QByteArray plain = name.toLatin1();
+    if (!std::all_of(name.begin(), name.end(), isAtomText) || name != name.simplified())
+        plain.replace('\\', "\\\\").replace('"', "\\\"").prepend('"').append('"');
+    return foldedAtBlanks(plain, kLongestHeaderName).value_or(encodedWords(name));
 }
 
 QByteArray mailbox(const MailAddress& address) {

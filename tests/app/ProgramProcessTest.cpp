@@ -1,7 +1,9 @@
-// The program as a whole process: where it puts its files and how it ends.
+// The program as a whole process: where it puts its files, how it ends, that it runs once per folder and
+// without a display.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -16,6 +18,17 @@ const QByteArray kSettings =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>"
     "<xODBC_Text>ZelvanDSN</xODBC_Text><Gebruikersnummer_Value>7</Gebruikersnummer_Value>"
     "</Hoofdscherm></Configuration>\n";
+
+// What a service sees: no display at all, and a platform that would need one.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+const QStringList kHeadless{QStringLiteral("--headless")};
 } // namespace
 
 class ProgramProcessTest : public QObject {
@@ -23,24 +36,49 @@ class ProgramProcessTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_programFolder;
+    QString m_elsewhere;
     QProcess m_program;
 
-    // Starts a copy of the program in its own folder, from another current directory, and waits until its
-    // window has been created (the working folders exist then).
-    void startCopy() {
+    QString programPath() const { return m_programFolder + QStringLiteral("ZelvanVODO"); }
+    QString lockPath() const { return m_programFolder + QStringLiteral("ZelvanVODO.lock"); }
+
+    // A copy of the program in its own folder with the given settings file.
+    void makeCopy(const QByteArray& settingsContent = kSettings) {
         m_programFolder = m_dir->path() + QStringLiteral("/program/");
-        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
-        QVERIFY(QDir().mkpath(m_programFolder) && QDir().mkpath(elsewhere));
-        QVERIFY(
-            QFile::copy(QStringLiteral(ZELVAN_EXECUTABLE), m_programFolder + QStringLiteral("ZelvanVODO")));
+        m_elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(m_programFolder) && QDir().mkpath(m_elsewhere));
+        QVERIFY(QFile::copy(QStringLiteral(ZELVAN_EXECUTABLE), programPath()));
         QFile settings(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
-        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(kSettings) > 0);
-        settings.close();
-        m_program.setWorkingDirectory(elsewhere);
-        m_program.start(m_programFolder + QStringLiteral("ZelvanVODO"), {});
-        QVERIFY(m_program.waitForStarted());
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(settingsContent) > 0);
+    }
+
+    // Starts the copy from another current directory; a headless start sees no display.
+    void start(QProcess& process, const QStringList& arguments) {
+        process.setWorkingDirectory(m_elsewhere);
+        process.setProcessEnvironment(arguments.contains(QStringLiteral("--headless"))
+                                          ? withoutDisplay()
+                                          : QProcessEnvironment::systemEnvironment());
+        process.start(programPath(), arguments);
+        QVERIFY(process.waitForStarted());
+    }
+
+    // Makes and starts a copy and waits until its window has been created (the working folders exist then).
+    void startCopy(const QStringList& arguments = {}, const QByteArray& settingsContent = kSettings) {
+        makeCopy(settingsContent);
+        if (QTest::currentTestFailed())
+            return;
+        start(m_program, arguments);
         QTRY_VERIFY_WITH_TIMEOUT(QDir(m_programFolder + QStringLiteral("TempDownloads")).exists(), 20000);
-        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(m_elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Ends the program as a service stop does and expects an orderly end.
+    void terminate(QProcess& process, int signalNumber = SIGTERM) {
+        QVERIFY(process.processId() > 0);
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 
 private slots:
@@ -54,27 +92,29 @@ private slots:
     }
 
     void terminationSavesTheSettings_data() {
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGTERM") << QStringList() << SIGTERM;
+        QTest::newRow("SIGINT") << QStringList() << SIGINT;
+        QTest::newRow("SIGHUP") << QStringList() << SIGHUP;
+        QTest::newRow("headless, SIGTERM") << kHeadless << SIGTERM;
     }
 
     void terminationSavesTheSettings() {
+        QFETCH(QStringList, arguments);
         QFETCH(int, signalNumber);
-        startCopy();
+        startCopy(arguments);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_program.processId() > 0);
-        ::kill(pid_t(m_program.processId()), signalNumber);
-        QVERIFY(m_program.waitForFinished(20000));
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 0);
+        terminate(m_program, signalNumber);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray written = readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
         QVERIFY2(written.contains("<FormVersion>0</FormVersion>"), written.constData());
         QVERIFY(written.contains("<xODBC_Text>ZelvanDSN</xODBC_Text>"));
         QVERIFY(written.contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
         QVERIFY(written.contains("<SMSTestbericht_Text>ZELVAN TESTBERICHT</SMSTestbericht_Text>"));
+        QVERIFY(!QFile::exists(lockPath()));
     }
 
     void aKilledProgramLeavesTheFileAsItWas() {
@@ -84,6 +124,76 @@ private slots:
         m_program.kill();
         QVERIFY(m_program.waitForFinished(20000));
         QCOMPARE(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")), kSettings);
+    }
+
+    void aSecondCopyOnTheSameFolderIsRefused() {
+        startCopy();
+        if (QTest::currentTestFailed())
+            return;
+        QProcess second;
+        start(second, kHeadless);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 3);
+        const QString refusal = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(refusal.contains(QStringLiteral("draait al voor de programmamap ") + m_programFolder +
+                                  QStringLiteral(" (proces ") + QString::number(m_program.processId())),
+                 qPrintable(refusal));
+        QCOMPARE(m_program.state(), QProcess::Running);
+        terminate(m_program);
+    }
+
+    void theLockOfAKilledCopyIsTakenOver() {
+        startCopy(kHeadless);
+        if (QTest::currentTestFailed())
+            return;
+        m_program.kill();
+        QVERIFY(m_program.waitForFinished(20000));
+        QVERIFY(QFile::exists(lockPath()));
+        start(m_program, kHeadless);
+        const QByteArray owner = QByteArray::number(m_program.processId()) + '\n';
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(lockPath()).startsWith(owner), 20000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        terminate(m_program);
+    }
+
+    void headlessLogLinesGoToStandardError() {
+        startCopy(kHeadless, "<Configuration><Hoofdscherm>");
+        if (QTest::currentTestFailed())
+            return;
+        terminate(m_program);
+        const QString output = QString::fromUtf8(m_program.readAllStandardError());
+        static const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d - Het instellingenbestand .*"
+                                                            "ZelvanVODO\\.xml kan niet gelezen worden$"),
+                                             QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(output).hasMatch(), qPrintable(output));
+    }
+
+    void helpAndWrongOptionsNeedNoDisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--headless");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--headles")} << 2 << QStringLiteral("headles");
+        QTest::newRow("stray argument")
+            << QStringList{QStringLiteral("nu")} << 2 << QStringLiteral("Onbekend argument: nu");
+    }
+
+    void helpAndWrongOptionsNeedNoDisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, text);
+        makeCopy();
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay());
+        program.start(programPath(), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        const QString output = QString::fromUtf8(program.readAll() + program.readAllStandardError());
+        QVERIFY2(output.contains(text), qPrintable(output));
+        QVERIFY(!QDir(m_programFolder + QStringLiteral("TempDownloads")).exists());
     }
 };
 

@@ -137,10 +137,31 @@ private slots:
         QCOMPARE(menu, (QStringList{"Update", "Details", "-", "Sluiten"}));
         QCOMPARE(window->transparantiesTimer().interval(), 15000);
         QVERIFY(window->transparantiesTimer().isActive());
-        window->TransparantiesTimer();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
-                                                       " (14-03-2026 09:05)"));
-        QCOMPARE(window->trayIcon().toolTip(), window->windowTitle());
+    }
+
+    // The tick reads the scheduling check box and the track bar; the named invoice export is reachable.
+    void timerTickAndInvoiceExportAreWired() {
+        DbFixture database;
+        THoofdscherm window(database.folder(), m_clock, m_dialogs);
+        window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
+        window.ui().TrackTransparantie->setValue(7);
+        window.TransparantiesTimer();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
+                                                      " (14-03-2026 09:05)"));
+        QCOMPARE(window.trayIcon().toolTip(), window.windowTitle());
+        QCOMPARE(window.transparantiesTimer().interval(), 15000);
+
+        window.ui().VODO_Controle->setChecked(true);
+        window.TransparantiesTimer();
+        QCOMPARE(window.transparantiesTimer().interval(), 7 * 60000);
+        QVERIFY(window.transparantiesTimer().isActive());
+
+        bool exported = false;
+        QVERIFY(QMetaObject::invokeMethod(&window, "DoShowInvoiceAsPDF", Q_RETURN_ARG(bool, exported),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("Geen.QR3")),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("factuur.pdf"))));
+        QVERIFY(exported);
+        QVERIFY(m_dialogs.shown.isEmpty());
     }
 
     void updateButtonAndTrayItemBackUpAndCheck() {
@@ -295,6 +316,29 @@ private slots:
         QVERIFY(window.ado().connected());
         window.ui().Button5->click();
         QVERIFY(!window.ado().connected());
+    }
+
+    // A run for cron: one tick with scheduling on, true only when every due report went out, and the
+    // settings file left byte for byte.
+    void runOnceTicksWithSchedulingAndKeepsTheSettingsFile() {
+        DbFixture database;
+        const QString settings = database.folder() + QStringLiteral("ZelvanVODO.xml");
+        const QByteArray file = settingsFile("<xLoginServer_Text>sqlite:zelvan.db</xLoginServer_Text>"
+                                             "<VODO_Controle_Checked>FALSE</VODO_Controle_Checked>");
+        writeFile(settings, file);
+        {
+            THoofdscherm window(database.folder(), m_clock, m_dialogs);
+            QVERIFY(window.runOnce());
+            database.sqlite(QStringLiteral(
+                "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
+                "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
+                "'/bestaat/niet/Omzet.QR3')"));
+            QVERIFY(!window.runOnce());
+            QVERIFY2(window.log().lines().first().contains(QStringLiteral("/bestaat/niet/Omzet.QR3")),
+                     qPrintable(window.log().lines().first()));
+            QVERIFY(!window.transparantiesTimer().isActive());
+        }
+        QCOMPARE(readFile(settings), file);
     }
 
     void unparseableFileIsLoggedOnceAndKept() {

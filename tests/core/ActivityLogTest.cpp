@@ -20,6 +20,16 @@ private slots:
         QCOMPARE(log.lines(), (QStringList{"17:45no separator", "07:03 - second", "07:03 - first"}));
     }
 
+    void aLineBreakInTheTextNeverSplitsTheLine() {
+        FakeClock clock;
+        ActivityLog log(clock);
+        log.AddLogLine(
+            QStringLiteral("550 eerste\r\ntweede\rderde\nvierde\u2028vijfde\tzesde\x1b[2Jzevende"));
+        log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed\r\n")));
+        QCOMPARE(log.lines(), (QStringList{"09:05 - Login failed ",
+                                           "09:05550 eerste tweede derde vierde vijfde zesde [2Jzevende"}));
+    }
+
     void guardLogsFailuresAndPassesSilentAbort() {
         FakeClock clock;
         ActivityLog log(clock);

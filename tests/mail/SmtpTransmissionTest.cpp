@@ -206,6 +206,10 @@ private slots:
             << QString("Rapport \u00C4\u00D6\u00DC ") + QString(70, 'x') + " \"kopie\".pdf";
         QTest::newRow("non-ASCII sender name, no PDF")
             << "Omzet" << QString("Taxibedrijf \u00C9\u00E9n") << "";
+        QTest::newRow("plain sender name too long for one line")
+            << "Omzet"
+            << "Taxi Centrale Noord en Oost, Personenvervoer, Zorgvervoer en Leerlingenvervoer B.V."
+            << "";
     }
 
     void messageAsReceived() {
@@ -224,7 +228,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(pdf);
         }
-        ReportMail mail = reportMail("Jan Jansen <jan@taxi.nl>, b@taxi.nl");
+        ReportMail mail = reportMail("\"Jansen, Jan\" <jan@taxi.nl>, b@taxi.nl");
         mail.subject = subject;
         mail.sender.name = companyName;
         mail.letter = QStringList{"<p>Geachte heer,</p>",
@@ -306,7 +310,7 @@ private slots:
             << QStringList{"--flood", "EHLO=1000000"} << false << kMinuteMs
             << "Ongeldig antwoord van de SMTP-server: antwoord te lang" << QByteArray("EHLO") << false;
         QTest::newRow("a reply that never ends: time-out while lines keep coming")
-            << QStringList{"--endless", "EHLO"} << false << 100
+            << QStringList{"--endless", "EHLO"} << false << 200
             << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO") << false;
         QTest::newRow("refusal and acceptance in one reply: not taken as accepted")
             << QStringList{"--reply", "RCPT=550-No such user|250 OK"} << false << kMinuteMs
@@ -325,7 +329,7 @@ private slots:
             << QStringList{"--delay", ".=1.5"} << false << 300 << "" << QByteArray("EHLO MAIL RCPT DATA QUIT")
             << true;
         QTest::newRow("no answer after the message: time-out after ten minutes")
-            << QStringList{"--delay", ".=60"} << false << 100
+            << QStringList{"--delay", ".=60"} << false << 200
             << "Time-out bij wachten op antwoord van de SMTP-server" << QByteArray("EHLO MAIL RCPT DATA")
             << true;
     }
@@ -395,12 +399,19 @@ private slots:
         QCOMPARE(m_log.lines(), QStringList{"09:05" + expectedLog});
     }
 
+    void unusableAddressFailsBeforeTheExchange_data() {
+        QTest::addColumn<QString>("recipients");
+        QTest::newRow("command injection") << "a@taxi.nl\r\nRSET";
+        QTest::newRow("no @") << "a@taxi.nl, piet.jansen.nl";
+        QTest::newRow("longer than SMTP allows") << QString(250, 'x') + "@taxi.nl";
+    }
     void unusableAddressFailsBeforeTheExchange() {
+        QFETCH(QString, recipients);
         PythonServer server("scripted_smtp_server.py", {});
         QVERIFY(server.port() > 0);
-        QVERIFY_THROWS_EXCEPTION(AppError, SmtpTransmission(m_log, m_clock, kMinuteMs)
-                                               .send(reportMail("a@taxi.nl\r\nRSET"),
-                                                     company(server.port(), false, false), QString()));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, SmtpTransmission(m_log, m_clock, kMinuteMs)
+                          .send(reportMail(recipients), company(server.port(), false, false), QString()));
         QVERIFY(m_log.lines().isEmpty());
         QVERIFY(server.file("transcript.txt").isEmpty());
     }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+
+// What the fuzzers share: the input as bytes, as a file for readers that take a path, and a stop that
+// libFuzzer reports as a crash with the input that caused it.
+namespace FuzzInput {
+
+inline QByteArray bytes(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// The input written to a file named name in a folder that lives as long as the fuzzer.
+inline QString asFile(const uint8_t* data, size_t size, const QString& name) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes(data, size)) != qint64(size))
+        std::abort();
+    return path;
+}
+
+// A broken property of the code under test: libFuzzer keeps the input that led here.
+inline void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+} // namespace FuzzInput

@@ -1,0 +1,8 @@
+#include "FuzzInput.h"
+
+#include "update/UpdateManifest.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    UpdateManifest::read(FuzzInput::bytes(data, size), QStringLiteral("ZelvanVODO"));
+    return 0;
+}

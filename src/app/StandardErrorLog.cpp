@@ -1,0 +1,27 @@
+#include "app/StandardErrorLog.h"
+
+#include "core/ActivityLog.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace StandardErrorLog {
+
+namespace {
+void writeLine(const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+} // namespace
+
+void follow(const ActivityLog& log) {
+    if (::isatty(STDERR_FILENO))
+        return;
+    for (auto line = log.lines().crbegin(); line != log.lines().crend(); ++line)
+        writeLine(*line);
+    QObject::connect(&log, &ActivityLog::lineAdded, &writeLine);
+    QObject::connect(&log, &ActivityLog::replaced, &writeLine);
+}
+
+} // namespace StandardErrorLog
