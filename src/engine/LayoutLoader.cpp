@@ -174,7 +174,8 @@ std::optional<Layout> Builder::build(const Node& root) {
     childrenOnly(root, {"page", "dataset", "variable", "style", "script", "group", "title", "pageHeader",
                         "columnHeader", "detail", "subDetail", "summary", "pageFooter", "noData"});
     m_layout.file = m_fileName;
-    m_layout.documentTitle = root.value(QStringLiteral("title"));
+    m_layout.documentTitle = root.has(QStringLiteral("title")) ? root.value(QStringLiteral("title"))
+                                                               : QFileInfo(m_fileName).completeBaseName();
     m_layout.locale = root.has(QStringLiteral("locale")) ? QLocale(root.value(QStringLiteral("locale")))
                                                          : QLocale(QLocale::Dutch, QLocale::Netherlands);
     if (root.has(QStringLiteral("locale")) && m_layout.locale.name() == QLatin1String("C"))
