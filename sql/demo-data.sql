@@ -61,3 +61,68 @@ VALUES
     (1, 'TotDatum', strftime('%d-%m-%Y', 'now', 'localtime')),
     (3, 'Bedrijf', '1'),
     (6, 'Bedrijf', '2');
+
+-- Report data for the sample layouts in layouts/ (rides, weekly turnover, invoices). These tables belong
+-- to the report database that the layouts query, not to the program itself.
+CREATE TABLE ritten (
+    rit_id integer primary key,
+    rit_bdr_id integer,
+    rit_datum datetime,
+    chauffeur varchar(50),
+    wagen varchar(10),
+    vertrek varchar(40),
+    bestemming varchar(40),
+    km real,
+    bedrag real
+);
+
+-- 400 rides over the last four weeks, five drivers, every tenth ride of the other company.
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400),
+rit(i, km) AS (SELECT i, round(0.8 + (i * 37 % 250) / 10.0, 1) FROM n)
+INSERT INTO ritten (rit_id, rit_bdr_id, rit_datum, chauffeur, wagen, vertrek, bestemming, km, bedrag)
+SELECT i, CASE WHEN i % 10 = 0 THEN 2 ELSE 1 END,
+    datetime('now', 'localtime', 'start of day', '-' || (i % 28) || ' days', '+' || (6 + i % 16) || ' hours',
+             '+' || (i * 7 % 60) || ' minutes'),
+    CASE i % 5 WHEN 0 THEN 'Jan de Vries' WHEN 1 THEN 'Fatima El Amrani' WHEN 2 THEN 'Noël Bakker'
+               WHEN 3 THEN 'Sanne Visser' ELSE 'Piet Jansen' END,
+    CASE i % 5 WHEN 0 THEN '12-ABC-3' WHEN 1 THEN '45-XYZ-6' WHEN 2 THEN '78-KLM-9' WHEN 3 THEN '01-PQR-2'
+               ELSE '34-STU-5' END,
+    'Stationsweg ' || (i % 90 + 1) || ', Zwolle',
+    CASE i % 4 WHEN 0 THEN 'Isala ziekenhuis, Zwolle' WHEN 1 THEN 'Schiphol Plaza, Schiphol'
+               WHEN 2 THEN 'Markt ' || (i % 30 + 1) || ', Kampen' ELSE 'Zuiderzeestraatweg ' || i || ', Hattem' END,
+    km, round(3.99 + 2.87 * km + CASE WHEN i % 5 = 0 THEN (i % 11) ELSE 0 END, 2)
+FROM rit;
+
+CREATE TABLE facturen (
+    fac_id integer primary key,
+    fac_bdr_id integer,
+    fac_nummer varchar(20),
+    fac_datum datetime,
+    fac_klant varchar(80),
+    fac_adres varchar(80),
+    fac_plaats varchar(80)
+);
+
+CREATE TABLE factuurregels (
+    fre_id integer primary key,
+    fre_fac_id integer,
+    fre_datum datetime,
+    fre_omschrijving varchar(120),
+    fre_aantal real,
+    fre_prijs real,
+    fre_btw real
+);
+
+INSERT INTO facturen VALUES
+    (1, 1, '2024-0001', datetime('now', 'localtime', 'start of day', '-2 days'), 'Gemeente Zwolle',
+     'Grote Kerkplein 15', '8011 PK Zwolle'),
+    (2, 1, '2024-0002', datetime('now', 'localtime', 'start of day', '-1 days'), 'Isala ziekenhuis',
+     'Dokter van Heesweg 2', '8025 AB Zwolle');
+
+INSERT INTO factuurregels (fre_fac_id, fre_datum, fre_omschrijving, fre_aantal, fre_prijs, fre_btw) VALUES
+    (1, datetime('now', 'localtime', '-9 days'), 'Leerlingenvervoer week 1', 5, 184.50, 9),
+    (1, datetime('now', 'localtime', '-8 days'), 'Rit Stadhuis - Schiphol Plaza', 1, 212.35, 9),
+    (1, datetime('now', 'localtime', '-7 days'), 'Wachttijd (uren)', 1.5, 42, 21),
+    (1, datetime('now', 'localtime', '-6 days'), 'Korting vaste klant', 1, -25, 9),
+    (2, datetime('now', 'localtime', '-5 days'), 'Zittend ziekenvervoer, ritten volgens bijgevoegde lijst met '
+        || 'afspraken van de afdeling radiologie en de polikliniek', 38, 27.80, 9);

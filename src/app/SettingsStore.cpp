@@ -102,7 +102,8 @@ SettingsStore::SettingsStore(QString filePath, QString section, QList<StoredProp
     : m_filePath(std::move(filePath)), m_section(std::move(section)), m_properties(std::move(properties)) {}
 
 SettingsStore::~SettingsStore() {
-    writeFile();
+    if (!m_keepFile)
+        writeFile();
 }
 
 void SettingsStore::restore() {

@@ -24,6 +24,8 @@ public:
     void saveIfUnsaved();
     // Writes the document to the file; reports a failure on standard error.
     void writeFile();
+    // For a run that must leave the file as it found it: the store is not written when it goes.
+    void keepFileUnchanged() { m_keepFile = true; }
 
 private:
     void load();
@@ -43,4 +45,5 @@ private:
     bool m_fileUnreadable = false;
     bool m_restored = false;
     bool m_savedSinceRestore = false;
+    bool m_keepFile = false;
 };

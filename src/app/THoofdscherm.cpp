@@ -8,6 +8,7 @@
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
+#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
 
@@ -63,7 +64,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
       ADO([this] { return databaseSettings(); }, m_programFolder),
       RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
       m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
-      m_connectionTest(ADO, dialogs, m_log) {
+      m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
@@ -71,9 +72,11 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
     Transparanties = new QTimer(this);
     Transparanties->setObjectName(QStringLiteral("Transparanties"));
     Transparanties->setInterval(kFirstTickMs);
+    setupReports(dialogs);
     VersionInfoReader1 = new VersionInfoReader(this);
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
+    setupSms(dialogs);
     m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
                                                  QStringLiteral("Hoofdscherm"), storedProperties());
     connectHandlers();
@@ -85,6 +88,21 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
+}
+
+void THoofdscherm::setupReports(Dialogs& dialogs) {
+    ReportDesignerDialog1.setBeforeOpenDataset([this](ReportDataset& dataset) {
+        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
+    });
+    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{
+        m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
+        m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
+    m_scheduler = std::make_unique<ReportScheduler>(
+        m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
+        ReportScheduler::Controls{[this] { refreshCaption(); },
+                                  [this] { return m_ui.VODO_Controle->isChecked(); },
+                                  [this] { return m_ui.TrackTransparantie->value(); }});
+    m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
 }
 
 void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
@@ -101,6 +119,17 @@ void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
     QdrAppUpdate1->UpdateFileURL =
         QStringLiteral("http://" ZELVAN_UPDATE_HOST "/liveupdate/ZelvanVODO/Updates.txt");
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
+}
+
+void THoofdscherm::setupSms(Dialogs& dialogs) {
+    WebPost1 = new TWebPost(dialogs, this);
+    WebPost1->setObjectName(QStringLiteral("WebPost1"));
+    WebPost1->Agent = QStringLiteral("Zelvan");
+    WebPost1->Port = 80;
+    WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
+        WebPost1Error(sender, text, code);
+    };
+    m_sms = std::make_unique<SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -140,6 +169,7 @@ void THoofdscherm::connectHandlers() {
     onSignal(Transparanties, &QTimer::timeout, &THoofdscherm::TransparantiesTimer);
     onSignal(m_ui.SpeedButton4, &QPushButton::clicked, &THoofdscherm::SpeedButton4Click);
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
+    onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             m_log.guard([this] { Details1Click(); });
@@ -214,6 +244,24 @@ void THoofdscherm::TrackTransparantieChange() {
 }
 
 void THoofdscherm::TransparantiesTimer() {
+    m_scheduler->TransparantiesTimer();
+}
+
+bool THoofdscherm::runOnce() {
+    m_settings->keepFileUnchanged();
+    m_ui.VODO_Controle->setChecked(true);
+    // No second tick may start while this one lets pending events through.
+    Transparanties->stop();
+    bool complete = false;
+    m_log.guard([this, &complete] {
+        const ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
+        complete = tick.mailed == tick.run;
+    });
+    Transparanties->stop();
+    return complete;
+}
+
+void THoofdscherm::refreshCaption() {
     setCaption(versionCaption() + QStringLiteral(" (") +
                m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
 }
@@ -227,9 +275,25 @@ void THoofdscherm::Update1Click() {
     SpeedButton4Click();
 }
 
+void THoofdscherm::Button2Click() {
+    VerzendenSMSViaGateway(m_ui.SMSTestbericht->text(), m_ui.SMSTestnummer->text());
+}
+
+void THoofdscherm::VerzendenSMSViaGateway(const QString& message, const QString& number) {
+    m_sms->VerzendenSMSViaGateway(message, number);
+}
+
+void THoofdscherm::WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode) {
+    m_sms->WebPost1Error(Sender, ErrorStr, ErrorCode);
+}
+
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                  const QString& opmerking) {
     m_transactionLog.LogTransactie(ritstaat, rit, wagen, chauffeur, code, opmerking);
+}
+
+bool THoofdscherm::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
+    return m_invoiceExport->DoShowInvoiceAsPDF(layoutFile, pdfFile);
 }
 
 void THoofdscherm::closeEvent(QCloseEvent* event) {

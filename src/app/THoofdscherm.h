@@ -7,6 +7,13 @@
 #include "db/MainConnection.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
+#include "engine/ReportEngine.h"
+#include "reports/InvoiceExport.h"
+#include "reports/ReportParameters.h"
+#include "reports/ReportRun.h"
+#include "reports/ReportScheduler.h"
+#include "reports/SchedulerState.h"
+#include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -21,6 +28,7 @@ class QTimer;
 class SettingsStore;
 class ShellActions;
 class TQdrAppUpdate;
+class TWebPost;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -44,6 +52,7 @@ public:
     MainConnection& ado() { return ADO; }
     DataModel& dataModel() { return m_data; }
     TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
+    TWebPost& webPost() { return *WebPost1; }
 
     void FormCreate();
     void Button3Click();
@@ -55,10 +64,19 @@ public:
     void TransparantiesTimer();
     void SpeedButton4Click();
     void Update1Click();
+    void Button2Click();
+    void WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode);
+    void VerzendenSMSViaGateway(const QString& message, const QString& number);
+
+    // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
+    // settings file stays as it was. True when every due subscription was run and mailed.
+    bool runOnce();
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                    const QString& opmerking);
+    // Another: writes the invoice layout as a PDF; false after a failure, which it shows itself.
+    Q_INVOKABLE bool DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,8 +91,11 @@ private:
     QList<StoredProperty> storedProperties() const;
     void setCaption(const QString& caption);
     QString versionCaption() const;
+    void refreshCaption();
+    void setupReports(Dialogs& dialogs);
     DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
+    void setupSms(Dialogs& dialogs);
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -85,6 +106,12 @@ private:
     DataModel m_data;
     TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
+    ReportEngine ReportDesignerDialog1;
+    ReportParameters m_reportParameters;
+    SchedulerState m_schedulerState;
+    std::unique_ptr<ReportRun> m_reportRun;
+    std::unique_ptr<ReportScheduler> m_scheduler;
+    std::unique_ptr<InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;
@@ -95,6 +122,8 @@ private:
     std::unique_ptr<ShellActions> m_desktop;
     QtUpdateWindows m_updateWindows;
     TQdrAppUpdate* QdrAppUpdate1 = nullptr;
+    TWebPost* WebPost1 = nullptr;
+    std::unique_ptr<SmsGateway> m_sms;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;

@@ -6,15 +6,15 @@ BandPainter::BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValu
     : m_writer(writer), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
 
+// Called for every text of every row: a layout has a handful of fonts, and the family texts of its
+// elements share their data, so a short list compared by data pointer first beats hashing the name.
 PdfFontId BandPainter::font(const TextLook& look) {
-    QString key = look.font;
-    key += look.bold ? u'b' : u'-';
-    key += look.italic ? u'i' : u'-';
-    const auto found = m_fonts.constFind(key);
-    if (found != m_fonts.constEnd())
-        return *found;
+    for (const FontChoice& choice : m_fonts)
+        if (choice.bold == look.bold && choice.italic == look.italic &&
+            (choice.family.constData() == look.font.constData() || choice.family == look.font))
+            return choice.id;
     const PdfFontId id = m_writer.font(look.font, look.bold, look.italic);
-    m_fonts.insert(key, id);
+    m_fonts.push_back({look.font, look.bold, look.italic, id});
     return id;
 }
 

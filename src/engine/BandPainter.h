@@ -4,7 +4,7 @@
 #include "engine/Layout.h"
 #include "engine/PdfWriter.h"
 
-#include <QHash>
+#include <vector>
 
 // Draws the elements of one band at a place on the page: values formatted, text aligned, elided or
 // wrapped with the font's own widths, conditional styles applied. It also tells how tall a band with
@@ -35,6 +35,12 @@ private:
     PdfWriter& m_writer;
     const Layout& m_layout;
     ExpressionValues& m_values;
-    QHash<QString, PdfFontId> m_fonts;
+    struct FontChoice {
+        QString family;
+        bool bold;
+        bool italic;
+        PdfFontId id;
+    };
+    std::vector<FontChoice> m_fonts;
     double m_width;
 };

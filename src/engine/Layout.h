@@ -153,10 +153,10 @@ struct Dataset {
     Role role = Role::Lookup;
     std::vector<Parameter> parameters;
     QString sql;
-    QString positionalSql;         // the SQL with every :name replaced by '?'
-    std::vector<int> placeholders; // the parameter bound to each '?'
-    QStringList columns;           // the columns the layout reads, by slot
-    std::vector<int> columnLines;  // where each was first named
+    QString positionalSql;                         // the SQL with every :name replaced by '?'
+    std::vector<int> placeholders;                 // the parameter bound to each '?'
+    QStringList columns;                           // the columns the layout reads, by slot
+    std::vector<std::pair<int, int>> columnPlaces; // line and column where each was first named
 };
 
 struct SubDetail {

@@ -66,7 +66,7 @@ private:
     void readTemplate(const Node& node, Element& element, const QString& text, int dataset);
 
     Expression expression(const Node& node, const QString& text, int dataset);
-    int columnSlot(int dataset, const QString& column, int line);
+    int columnSlot(int dataset, const QString& column, std::pair<int, int> place);
     int datasetIndex(const QString& name) const;
     ScriptHost& scripts();
 
@@ -428,7 +428,8 @@ void Builder::linkDatasets(const Node& root) {
             parameter.masterField = {};
             parameter.masterField.kind = Expression::Kind::Column;
             parameter.masterField.dataset = m_layout.datasets[i].master;
-            parameter.masterField.index = columnSlot(m_layout.datasets[i].master, column, parameter.line);
+            parameter.masterField.index =
+                columnSlot(m_layout.datasets[i].master, column, {place->line, place->column});
             parameter.masterField.source = column;
         }
     }
@@ -441,13 +442,13 @@ int Builder::datasetIndex(const QString& name) const {
     return -1;
 }
 
-int Builder::columnSlot(int dataset, const QString& column, int line) {
+int Builder::columnSlot(int dataset, const QString& column, std::pair<int, int> place) {
     QStringList& columns = m_layout.datasets[size_t(dataset)].columns;
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
             return i;
     columns << column;
-    m_layout.datasets[size_t(dataset)].columnLines.push_back(line);
+    m_layout.datasets[size_t(dataset)].columnPlaces.push_back(place);
     return int(columns.size()) - 1;
 }
 
@@ -513,14 +514,14 @@ Expression Builder::expression(const Node& node, const QString& text, int datase
             }
             result.kind = Expression::Kind::Column;
             result.dataset = dataset;
-            result.index = columnSlot(dataset, name, node.line);
+            result.index = columnSlot(dataset, name, {node.line, node.column});
             return result;
         }
         const int qualified = datasetIndex(qualifier);
         if (qualified >= 0) {
             result.kind = Expression::Kind::Column;
             result.dataset = qualified;
-            result.index = columnSlot(qualified, name, node.line);
+            result.index = columnSlot(qualified, name, {node.line, node.column});
             return result;
         }
     }

@@ -66,6 +66,7 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
     if (!m_query.exec())
         throw AppError(place + QStringLiteral(": ") + m_query.lastError().text());
     m_hasRow = false;
+    m_ahead.clear();
     if (!m_everOpened) {
         m_everOpened = true;
         const QSqlRecord record = m_query.record();
@@ -91,7 +92,7 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
             found = found || name.compare(m_model.columns[slot], Qt::CaseInsensitive) == 0;
         if (!found)
             faults.push_back(
-                {m_model.columnLines[size_t(slot)], 1,
+                {m_model.columnPlaces[size_t(slot)].first, m_model.columnPlaces[size_t(slot)].second,
                  QStringLiteral("kolom \"%1\" komt niet voor in het resultaat van dataset \"%2\" "
                                 "(kolommen: %3)")
                      .arg(m_model.columns[slot], m_model.name, m_resultNames.join(QStringLiteral(", ")))});
@@ -99,16 +100,40 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
     return faults;
 }
 
-bool QueryDataset::next() {
+bool QueryDataset::fetch(std::vector<QVariant>& row) {
     if (!m_query.next()) {
         if (m_query.lastError().isValid())
             throw AppError(
                 QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, m_query.lastError().text()));
         return false;
     }
-    m_previous.swap(m_current);
+    row.resize(m_recordIndex.size());
     for (size_t i = 0; i < m_recordIndex.size(); ++i)
-        m_current[i] = m_query.value(m_recordIndex[i]);
+        row[i] = m_query.value(m_recordIndex[i]);
+    return true;
+}
+
+bool QueryDataset::next() {
+    if (!m_ahead.empty()) {
+        m_previous.swap(m_current);
+        m_current = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        m_hasRow = true;
+        return true;
+    }
+    if (!fetch(m_previous))
+        return false;
+    m_previous.swap(m_current);
     m_hasRow = true;
     return true;
+}
+
+const std::vector<QVariant>* QueryDataset::peek(size_t ahead) {
+    while (m_ahead.size() <= ahead) {
+        std::vector<QVariant> row;
+        if (!fetch(row))
+            return nullptr;
+        m_ahead.push_back(std::move(row));
+    }
+    return &m_ahead[ahead];
 }

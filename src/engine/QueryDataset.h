@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     std::vector<LayoutFault> missingColumns() const;
     // The next row; at the end the last row stays current.
     bool next();
+    // The row `ahead` rows after the current one (0: the next), read and held until next() reaches it;
+    // null past the end.
+    const std::vector<QVariant>* peek(size_t ahead);
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }
@@ -41,6 +45,8 @@ public:
     const QStringList& slotNames() const { return m_slotNames; }
 
 private:
+    bool fetch(std::vector<QVariant>& row);
+
     const Layout& m_layout;
     const Dataset& m_model;
     QSqlDatabase m_database;
@@ -52,6 +58,7 @@ private:
     std::vector<QVariant> m_values;
     std::vector<int> m_recordIndex;
     std::vector<QVariant> m_current, m_previous;
+    std::deque<std::vector<QVariant>> m_ahead;
     QStringList m_resultNames;
     QStringList m_slotNames;
 };

@@ -52,23 +52,24 @@ void ReportRun::syncScript() {
         return;
     m_scriptStamp = m_stamp;
     ScriptHost& scripts = *m_layout.scripts;
+    QVariantMap bandRow;
     for (size_t d = 0; d < m_datasets.size(); ++d) {
         const QueryDataset& dataset = *m_datasets[d];
         if (!dataset.everOpened())
             continue;
         const bool previous = m_footerMode && int(d) == m_layout.mainDataset;
-        const bool unqualified = int(d) == m_bandDataset;
         QVariantMap row;
-        for (int slot = 0; slot < dataset.slotNames().size(); ++slot) {
-            const QVariant cell = !dataset.hasRow() ? QVariant()
-                                  : previous        ? dataset.previousValue(slot)
-                                                    : dataset.value(slot);
-            row.insert(dataset.slotNames()[slot], cell);
-            if (unqualified)
-                scripts.setValue(dataset.slotNames()[slot], cell);
-        }
+        for (int slot = 0; slot < dataset.slotNames().size(); ++slot)
+            row.insert(dataset.slotNames()[slot], !dataset.hasRow() ? QVariant()
+                                                  : previous        ? dataset.previousValue(slot)
+                                                                    : dataset.value(slot));
         scripts.setValue(m_layout.datasets[d].name, row);
+        if (int(d) == m_bandDataset)
+            bandRow = row;
     }
+    // The band's own columns come last: a column named like a dataset is the column.
+    for (auto it = bandRow.constBegin(); it != bandRow.constEnd(); ++it)
+        scripts.setValue(it.key(), it.value());
     for (size_t i = 0; i < m_variables.size(); ++i)
         scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
     scripts.setValue(QStringLiteral("PageNumber"), m_page);
@@ -236,6 +237,14 @@ void ReportRun::startGroups(int from, bool firstRow) {
     }
     if (newPageWanted && !m_pageEmpty)
         newPage();
+    for (int level = from; level < levels; ++level) {
+        if (m_layout.groups[size_t(level)].keepTogether != Group::KeepTogether::Whole || m_pageEmpty)
+            continue;
+        const double height = wholeGroupHeight(level);
+        if (m_y + height > m_bodyBottom && height <= m_bodyBottom - m_bodyTop)
+            newPage();
+        break;
+    }
     // Headers that are kept with the first row move to the next page together with it.
     double together = 0;
     for (int level = from; level < levels; ++level) {
@@ -252,6 +261,43 @@ void ReportRun::startGroups(int from, bool firstRow) {
         m_openLevels = level + 1;
     }
     m_rowInGroup = 0;
+}
+
+// The height of the group starting at the current row: its headers, rows, inner groups' headers and
+// footers and its own footers, found by reading the group's rows ahead (they are held until printed).
+// Groups on scripts and sub-details are not looked into: such a group is measured by its first row.
+double ReportRun::wholeGroupHeight(int level) {
+    const int levels = int(m_layout.groups.size());
+    double height = m_layout.detail.present ? m_painter.height(m_layout.detail) : 0;
+    for (int l = level; l < levels; ++l) {
+        const Group& group = m_layout.groups[size_t(l)];
+        height += m_painter.height(group.header) + m_painter.height(group.footer);
+        if (group.expression.kind != Expression::Kind::Column ||
+            group.expression.dataset != m_layout.mainDataset)
+            return height;
+    }
+    QueryDataset& main = *m_datasets[size_t(m_layout.mainDataset)];
+    const auto slot = [this](int l) { return m_layout.groups[size_t(l)].expression.index; };
+    const std::vector<QVariant>* before = nullptr;
+    for (size_t ahead = 0;; ++ahead) {
+        const std::vector<QVariant>* row = main.peek(ahead);
+        if (!row || (*row)[size_t(slot(level))] != main.value(slot(level)))
+            break;
+        for (int l = level + 1; l < levels; ++l) {
+            const QVariant& previous = before ? (*before)[size_t(slot(l))] : main.value(slot(l));
+            if ((*row)[size_t(slot(l))] != previous) {
+                for (int inner = l; inner < levels; ++inner)
+                    height += m_painter.height(m_layout.groups[size_t(inner)].header) +
+                              m_painter.height(m_layout.groups[size_t(inner)].footer);
+                break;
+            }
+        }
+        height += m_layout.detail.present ? m_layout.detail.height : 0;
+        before = row;
+        if (m_y + height > m_bodyBottom && height > m_bodyBottom - m_bodyTop)
+            break; // it will not fit on any page: no need to read further
+    }
+    return height;
 }
 
 void ReportRun::printDetail() {

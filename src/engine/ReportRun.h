@@ -46,6 +46,7 @@ private:
     void startGroups(int from, bool firstRow);
     void endGroups(int downTo);
     void printDetail();
+    double wholeGroupHeight(int level);
     void printSubDetails();
 
     const Layout& m_layout;

@@ -35,8 +35,14 @@ void ValueFormat::compileNumber(const QString& pattern) {
     qsizetype last = pattern.size() - 1;
     while (last > first && !QStringView(u"0#").contains(pattern[last]))
         --last;
-    m_prefix = pattern.left(first);
-    m_suffix = pattern.mid(last + 1);
+    // Text around the digits may be quoted ('%' or 'nr.'), '' being a quote itself.
+    const auto literal = [](QString text) {
+        return text.replace(QStringLiteral("''"), QStringLiteral("\x01"))
+            .remove(u'\'')
+            .replace(u'\x01', u'\'');
+    };
+    m_prefix = literal(pattern.left(first));
+    m_suffix = literal(pattern.mid(last + 1));
     const QString digitsPart = pattern.mid(first, last - first + 1);
     const qsizetype point = digitsPart.indexOf(u'.');
     const QString integer = point < 0 ? digitsPart : digitsPart.left(point);
@@ -171,7 +177,8 @@ void appendTwo(QString& out, int n) {
 QString ValueFormat::formatNumber(double value, const FormatLocale& locale) const {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return QString::number(value, 'f', m_maxDecimals);
-    const double scale = std::pow(10.0, m_maxDecimals);
+    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const double scale = m_maxDecimals < 13 ? powers[m_maxDecimals] : std::pow(10.0, m_maxDecimals);
     // Half away from zero, after removing the binary noise of a value such as 1.005.
     const double scaled = std::round(std::fabs(value) * scale * (1 + 1e-12));
     auto units = static_cast<unsigned long long>(scaled);

@@ -3,7 +3,9 @@
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
 #include "RecordingShellActions.h"
+#include "WebPostServer.h"
 #include "app/WorkingFolders.h"
+#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 
 #include <QCheckBox>
@@ -137,10 +139,31 @@ private slots:
         QCOMPARE(menu, (QStringList{"Update", "Details", "-", "Sluiten"}));
         QCOMPARE(window->transparantiesTimer().interval(), 15000);
         QVERIFY(window->transparantiesTimer().isActive());
-        window->TransparantiesTimer();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
-                                                       " (14-03-2026 09:05)"));
-        QCOMPARE(window->trayIcon().toolTip(), window->windowTitle());
+    }
+
+    // The tick reads the scheduling check box and the track bar; the named invoice export is reachable.
+    void timerTickAndInvoiceExportAreWired() {
+        DbFixture database;
+        THoofdscherm window(database.folder(), m_clock, m_dialogs);
+        window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
+        window.ui().TrackTransparantie->setValue(7);
+        window.TransparantiesTimer();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
+                                                      " (14-03-2026 09:05)"));
+        QCOMPARE(window.trayIcon().toolTip(), window.windowTitle());
+        QCOMPARE(window.transparantiesTimer().interval(), 15000);
+
+        window.ui().VODO_Controle->setChecked(true);
+        window.TransparantiesTimer();
+        QCOMPARE(window.transparantiesTimer().interval(), 7 * 60000);
+        QVERIFY(window.transparantiesTimer().isActive());
+
+        bool exported = false;
+        QVERIFY(QMetaObject::invokeMethod(&window, "DoShowInvoiceAsPDF", Q_RETURN_ARG(bool, exported),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("Geen.QR3")),
+                                          Q_ARG(QString, database.folder() + QStringLiteral("factuur.pdf"))));
+        QVERIFY(exported);
+        QVERIFY(m_dialogs.shown.isEmpty());
     }
 
     void updateButtonAndTrayItemBackUpAndCheck() {
@@ -295,6 +318,59 @@ private slots:
         QVERIFY(window.ado().connected());
         window.ui().Button5->click();
         QVERIFY(!window.ado().connected());
+    }
+
+    // TEST sends the typed message to the typed number through the company's gateway and logs the reply's
+    // meaning; an empty number stops before anything is sent.
+    void smsTestButtonSendsThroughTheGateway() {
+        DbFixture database;
+        database.sqlite(
+            QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "
+                           "con_sms_actie, con_sms_inlognaam, con_sms_wachtwoord, con_sms_afzender) "
+                           "values (1, 1, '127.0.0.1', '/sms?', 'zelvan', 'geheim', 'Zelvan')"));
+        WebPostServer gateway({"--reply", "01"});
+        THoofdscherm window(database.folder(), m_clock, m_dialogs);
+        window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
+        QCOMPARE(window.webPost().Agent, QStringLiteral("Zelvan"));
+        QCOMPARE(window.webPost().Port, 80);
+        window.webPost().Port = gateway.port();
+        window.ui().SMSTestnummer->setText(QString());
+        window.ui().Button2->click();
+        window.ui().SMSTestnummer->setText(QStringLiteral("+31612345678"));
+        window.ui().Button2->click();
+        QVERIFY(QRegularExpression(QStringLiteral("^GET /sms\\?username=zelvan&password=geheim&destination="
+                                                  "%2B31612345678&body=ZELVAN%20TESTBERICHT&sender=Zelvan"
+                                                  "&reference=\\d{1,5} HTTP/1.1$"))
+                    .match(QString::fromLatin1(gateway.requestLine()))
+                    .hasMatch());
+        QCOMPARE(
+            window.log().lines(),
+            (QStringList{QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden"),
+                         QStringLiteral("09:05 - SMS taak: controleer lengte van bericht of SMS nummer")}));
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    // A run for cron: one tick with scheduling on, true only when every due report went out, and the
+    // settings file left byte for byte.
+    void runOnceTicksWithSchedulingAndKeepsTheSettingsFile() {
+        DbFixture database;
+        const QString settings = database.folder() + QStringLiteral("ZelvanVODO.xml");
+        const QByteArray file = settingsFile("<xLoginServer_Text>sqlite:zelvan.db</xLoginServer_Text>"
+                                             "<VODO_Controle_Checked>FALSE</VODO_Controle_Checked>");
+        writeFile(settings, file);
+        {
+            THoofdscherm window(database.folder(), m_clock, m_dialogs);
+            QVERIFY(window.runOnce());
+            database.sqlite(QStringLiteral(
+                "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
+                "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
+                "'/bestaat/niet/Omzet.QR3')"));
+            QVERIFY(!window.runOnce());
+            QVERIFY2(window.log().lines().first().contains(QStringLiteral("/bestaat/niet/Omzet.QR3")),
+                     qPrintable(window.log().lines().first()));
+            QVERIFY(!window.transparantiesTimer().isActive());
+        }
+        QCOMPARE(readFile(settings), file);
     }
 
     void unparseableFileIsLoggedOnceAndKept() {

@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void groupsAndTotalsAcrossPages();
+    void wholeGroupsAndReprintedHeaders();
     void emptyResult_data();
     void emptyResult();
     void parameterTextsConvertOrFail_data();
@@ -174,6 +175,37 @@ void ReportEngineTest::groupsAndTotalsAcrossPages() {
     QVERIFY(third.contains(u"Pagina 3 van 3"));
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.contains(u"Title:           Ritten"));
+}
+
+// Anna's group (4 bands) leaves 3 bands on page 1: Bert's whole group (5 bands) starts page 2. Cor's
+// group (11 bands) fits no page: it starts at once and its header is printed again on page 3.
+void ReportEngineTest::wholeGroupsAndReprintedHeaders() {
+    QList<Ride> rides;
+    const auto add = [&](const QString& driver, int count) {
+        for (int i = 1; i <= count; ++i)
+            rides << Ride{driver, QStringLiteral("2024-01-%1 10:00:00").arg(i, 2, 10, QLatin1Char('0')), 1};
+    };
+    add(QStringLiteral("Anna"), 2);
+    add(QStringLiteral("Bert"), 3);
+    add(QStringLiteral("Cor"), 9);
+    addRides(rides);
+    const QString layout =
+        write(QStringLiteral("heel.QR3"),
+              QString::fromUtf8(groupedLayout)
+                  .replace(QStringLiteral("%NODATA%"), QString())
+                  .replace(QStringLiteral(R"(<group name="chauffeur" expression="chauffeur">)"),
+                           QStringLiteral(R"(<group name="chauffeur" expression="chauffeur" )"
+                                          R"(keepTogether="whole" reprintHeader="true">)")));
+    const QString pdf = m_dir->filePath(QStringLiteral("heel.pdf"));
+    QVERIFY(exportLayout(layout, pdf));
+    QCOMPARE(pageCount(pdf), 4);
+    const QString first = pageText(pdf, 1), second = pageText(pdf, 2), third = pageText(pdf, 3);
+    QVERIFY2(first.contains(u"Totaal Anna") && !first.contains(u"Bert"), qPrintable(first));
+    QVERIFY2(second.contains(u"Totaal Bert: 3 ritten") && second.contains(u"Pagina 2 van 4") &&
+                 second.contains(u"Cor"),
+             qPrintable(second));
+    QVERIFY2(third.trimmed().startsWith(u"Cor") && third.count(u"01-2024") == 6, qPrintable(third));
+    QVERIFY(pageText(pdf, 4).contains(u"Totaal Cor: 9 ritten"));
 }
 
 void ReportEngineTest::emptyResult_data() {

@@ -1,0 +1,133 @@
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The command-line tool as a layout author uses it: exit status, and faults as FILE:LINE:COLUMN: message.
+class ZelvanReportToolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commands_data();
+    void commands();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void ZelvanReportToolTest::initTestCase() {
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+        database.setDatabaseName(m_dir.filePath(QStringLiteral("r.db")));
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE ritten (chauffeur TEXT, km REAL)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO ritten VALUES ('Anna', 2.5), ('Bert', 4)")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+    const auto write = [this](const QString& name, const QString& text) {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    write(QStringLiteral("goed.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten">
+    <parameter name="min" type="decimal" default="0"/>
+    <sql>SELECT chauffeur, km FROM ritten WHERE km &gt;= :min</sql>
+  </dataset>
+  <detail height="5"><field x="0" y="0" width="80" height="5" text="{chauffeur} {km:0.0}"/></detail>
+</report>
+)"));
+    write(QStringLiteral("kolom.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten"><sql>SELECT chauffeur FROM ritten</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="80" height="5" expression="bedrag"/>
+  </detail>
+</report>
+)"));
+    write(QStringLiteral("kapot.QR3"),
+          QStringLiteral("<report formatVersion=\"1\">\n  <detail height=\"5\">\n</report>\n"));
+}
+
+void ZelvanReportToolTest::commands_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected"); // in the output; %1 is the folder
+    QTest::addColumn<QString>("pdfText");  // a PDF out.pdf holding this text, or no PDF when empty
+    const QString db = QStringLiteral("--db");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << "render LAYOUT OUT.pdf"
+                          << "";
+    QTest::newRow("no command") << QStringList{} << 2 << "check of render"
+                                << "";
+    QTest::newRow("render without database")
+        << QStringList{QStringLiteral("render"), QStringLiteral("goed.QR3"), QStringLiteral("out.pdf")} << 2
+        << "--db of --dsn"
+        << "";
+    QTest::newRow("malformed") << QStringList{QStringLiteral("check"), QStringLiteral("kapot.QR3")} << 1
+                               << "kapot.QR3:3:10: "
+                               << "";
+    QTest::newRow("check alone") << QStringList{QStringLiteral("check"), QStringLiteral("kolom.QR3")} << 0
+                                 << "in orde"
+                                 << "";
+    QTest::newRow("check against the database")
+        << QStringList{QStringLiteral("check"), QStringLiteral("kolom.QR3"), db,
+                       QStringLiteral("sqlite:r.db")}
+        << 1 << "kolom.QR3:4:5: kolom \"bedrag\" komt niet voor"
+        << "";
+    QTest::newRow("missing database") << QStringList{QStringLiteral("check"), QStringLiteral("goed.QR3"), db,
+                                                     QStringLiteral("sqlite:weg.db")}
+                                      << 1 << "weg.db: database bestaat niet"
+                                      << "";
+    QTest::newRow("render") << QStringList{QStringLiteral("render"),      QStringLiteral("goed.QR3"),
+                                           QStringLiteral("out.pdf"),     db,
+                                           QStringLiteral("sqlite:r.db"), QStringLiteral("--param"),
+                                           QStringLiteral("MIN=3,5")}
+                            << 0 << ""
+                            << "Bert 4,0";
+    QTest::newRow("parameter that does not convert")
+        << QStringList{QStringLiteral("render"),      QStringLiteral("goed.QR3"),
+                       QStringLiteral("out.pdf"),     db,
+                       QStringLiteral("sqlite:r.db"), QStringLiteral("--param"),
+                       QStringLiteral("min=veel")}
+        << 1 << "Parameter \"min\" (decimal): \"veel\" is geen getal"
+        << "";
+    QTest::newRow("unknown parameter")
+        << QStringList{QStringLiteral("render"),      QStringLiteral("goed.QR3"),
+                       QStringLiteral("out.pdf"),     db,
+                       QStringLiteral("sqlite:r.db"), QStringLiteral("--param"),
+                       QStringLiteral("max=1")}
+        << 1 << "geen dataset heeft een parameter \"max\""
+        << "";
+}
+
+void ZelvanReportToolTest::commands() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+    QFETCH(QString, pdfText);
+    QFile::remove(m_dir.filePath(QStringLiteral("out.pdf")));
+    QProcess tool;
+    tool.setWorkingDirectory(m_dir.path());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(ZELVAN_REPORT_TOOL), arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAll());
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(output));
+    QVERIFY2(output.contains(expected), qPrintable(output));
+    QCOMPARE(QFile::exists(m_dir.filePath(QStringLiteral("out.pdf"))), !pdfText.isEmpty());
+    if (!pdfText.isEmpty()) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {m_dir.filePath(QStringLiteral("out.pdf")), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(text.readAll());
+        QVERIFY2(shown.contains(pdfText) && !shown.contains(u"Anna"), qPrintable(shown));
+    }
+}
+
+QTEST_GUILESS_MAIN(ZelvanReportToolTest)
+#include "ZelvanReportToolTest.moc"

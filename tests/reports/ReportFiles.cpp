@@ -1,0 +1,55 @@
+#include "ReportFiles.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace {
+QString layout(const QString& path, const QString& sql) {
+    const QString text = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report formatVersion="1" title="Bedrijf">
+  <dataset name="bedrijf">
+    <parameter name="Bedrijf" type="integer" default="0"/>
+    <sql>%1</sql>
+  </dataset>
+  <detail height="6">
+    <field x="0" y="0" width="150" height="5" expression="bdr_bedrijfsnaam"/>
+  </detail>
+  <noData height="6">
+    <text x="0" y="0" width="150" height="5">Geen bedrijf</text>
+  </noData>
+</report>
+)")
+                             .arg(sql);
+    ReportFiles::writeFile(path, text.toUtf8());
+    return path;
+}
+} // namespace
+
+QString ReportFiles::companyLayout(const QString& folder) {
+    return layout(folder + QStringLiteral("Bedrijf.QR3"),
+                  QStringLiteral("SELECT bdr_bedrijfsnaam FROM BEDRIJVEN WHERE bdr_id = :Bedrijf"));
+}
+
+QString ReportFiles::brokenQueryLayout(const QString& folder) {
+    return layout(folder + QStringLiteral("Kapot.QR3"),
+                  QStringLiteral("SELECT bdr_bedrijfsnaam FROM BestaatNiet WHERE bdr_id = :Bedrijf"));
+}
+
+QString ReportFiles::pdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+void ReportFiles::writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReportFiles::readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

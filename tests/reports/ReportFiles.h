@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Small layouts on the fixture's database and what a PDF says, for the report tests.
+namespace ReportFiles {
+// A layout that prints the name of the company whose id its integer parameter "Bedrijf" names, or
+// "Geen bedrijf" when there is none.
+QString companyLayout(const QString& folder);
+// A layout that loads but whose query fails when it runs.
+QString brokenQueryLayout(const QString& folder);
+// The text of a PDF as pdftotext reads it; empty when it is not a readable PDF.
+QString pdfText(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+} // namespace ReportFiles
