@@ -1,6 +1,6 @@
 -- Demo data for the embedded database. Dates are relative to the moment the file is loaded, so that some
 -- subscriptions are due whenever the demo runs. The sqlite3 parameter @layouts holds the folder of the
--- report layouts (see scripts/make-demo-db).
+-- report layouts, @folder the folder of the database file (see scripts/make-demo-db).
 
 INSERT INTO BEDRIJVEN (bdr_id, bdr_bedrijfsnaam, bdr_straat, bdr_huisnummer, bdr_stad, bdr_postcode,
     bdr_email, bdr_telefoon, bdr_actief, bdr_postmaster, bdr_smtp_server, bdr_smtp_web_poort,
@@ -38,21 +38,21 @@ VALUES
      datetime('now', 'localtime', '-1 hour'), 7, 1, @layouts || '/Omzet.QR3', 0, 1, ''),
     (2, 'Ritten per chauffeur', 1, 'planning@zelvan.example', '',
      NULL, datetime('now', 'localtime', '-1 day'), 1, 1, @layouts || '/Ritten.QR3', 0, 0, NULL),
-    (3, 'Klachtenoverzicht', 1, 'kwaliteit@zelvan.example', '',
+    (3, 'Ritten van de maand', 1, 'kwaliteit@zelvan.example', '',
      datetime('now', 'localtime', '-30 days', 'start of day', '+6 hours'),
-     datetime('now', 'localtime', '-2 days'), 30, 1, @layouts || '/Klachten.QR3', 0, 0,
-     @layouts || '/Klachten-maand.pdf'),
-    (4, 'Jaaroverzicht licenties', 1, 'directie@zelvan.example', '',
-     NULL, datetime('now', 'localtime', '-10 minutes'), 365, 1, @layouts || '/Licenties.QR3', 1, 0, ''),
+     datetime('now', 'localtime', '-2 days'), 30, 1, @layouts || '/Ritten.QR3', 0, 0,
+     @folder || '/Ritten-maand.pdf'),
+    (4, 'Factuur Gemeente Zwolle', 1, 'directie@zelvan.example', '',
+     NULL, datetime('now', 'localtime', '-10 minutes'), 365, 1, @layouts || '/Factuur.QR3', 1, 0, ''),
     (5, 'Werkplaatsplanning', 1, 'werkplaats@zelvan.example', '',
      datetime('now', 'localtime', '-4 days'), datetime('now', 'localtime', '+3 days'), 7, 1,
-     @layouts || '/Werkplaats.QR3', 0, 0, ''),
+     @layouts || '/Ritten.QR3', 0, 0, ''),
     (6, 'Omzet Taxi Elders', 1, 'info@elders.example', '',
      NULL, datetime('now', 'localtime', '-1 day'), 7, 2, @layouts || '/Omzet.QR3', 0, 0, ''),
     (7, 'Opgezegd abonnement', 0, 'oud@zelvan.example', '',
      NULL, datetime('now', 'localtime', '-1 day'), 7, 1, @layouts || '/Omzet.QR3', 0, 0, ''),
-    (8, 'Opleidingen', 1, 'hr@zelvan.example', '',
-     NULL, datetime('now', 'localtime', '-3 hours'), 14, 1, @layouts || '/Opleidingen.QR3', 0, 99, '');
+    (8, 'Omzet voor personeelszaken', 1, 'hr@zelvan.example', '',
+     NULL, datetime('now', 'localtime', '-3 hours'), 14, 1, @layouts || '/Omzet.QR3', 0, 99, '');
 
 INSERT INTO TransparantieParams (trp_tra_id, trp_param, trp_waarde)
 VALUES

@@ -15,8 +15,8 @@ void writeLine(const QString& text) {
 }
 } // namespace
 
-void follow(const ActivityLog& log) {
-    if (::isatty(STDERR_FILENO))
+void follow(const ActivityLog& log, bool onTerminalToo) {
+    if (!onTerminalToo && ::isatty(STDERR_FILENO))
         return;
     for (auto line = log.lines().crbegin(); line != log.lines().crend(); ++line)
         writeLine(*line);

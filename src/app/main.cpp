@@ -20,8 +20,11 @@ namespace {
 enum class RunMode {
     Desktop,  // the window and its tray icon
     Headless, // the scheduler alone: no window, display or tray, and no box waits for a click
+    RunOnce,  // one scheduling tick as headless, then the end; the exit status says whether all went out
 };
 
+// A due report was not made or not mailed, or the tick failed.
+constexpr int kReportsNotSent = 1;
 constexpr int kUsageError = 2;
 // Another copy holds the program folder, or its lock cannot be made.
 constexpr int kFolderTaken = 3;
@@ -44,13 +47,23 @@ RunMode readCommandLine(int argc, char* argv[]) {
         QStringLiteral(
             "Draait de planning zonder venster, scherm of systeemvak. Elke melding wordt een logregel "
             "en krijgt haar standaardantwoord."));
-    parser.addOptions({help, headless});
+    const QCommandLineOption runOnce(
+        QStringLiteral("run-once"),
+        QStringLiteral(
+            "Voert één ronde van de planning uit, ook als de planning uit staat, zonder venster "
+            "en met het logboek op de standaardfout, en stopt. Afsluitstatus 0 alleen als elk "
+            "rapport dat aan de beurt was, gemaakt en verzonden is. Het instellingenbestand blijft "
+            "zoals het was."));
+    parser.addOptions({help, headless, runOnce});
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
     const bool understood = parser.parse(arguments) && parser.positionalArguments().isEmpty();
-    if (understood && !parser.isSet(help))
+    if (understood && !parser.isSet(help)) {
+        if (parser.isSet(runOnce))
+            return RunMode::RunOnce;
         return parser.isSet(headless) ? RunMode::Headless : RunMode::Desktop;
+    }
 
     // The help text names the executable as the application object reports it; this one needs no display.
     const QCoreApplication printer(argc, argv);
@@ -76,7 +89,7 @@ void refuseStart(RunMode mode, const QString& message) {
 int main(int argc, char* argv[]) {
     const RunMode mode = readCommandLine(argc, argv);
     // The offscreen platform needs no display, so the service also runs where no desktop session exists.
-    if (mode == RunMode::Headless)
+    if (mode != RunMode::Desktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ZelvanApplication app(argc, argv);
     ZelvanApplication::setApplicationName(programCaption());
@@ -102,7 +115,7 @@ int main(int argc, char* argv[]) {
     THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
     app.setActivityLog(&Hoofdscherm.log());
     headlessDialogs.setActivityLog(&Hoofdscherm.log());
-    StandardErrorLog::follow(Hoofdscherm.log());
+    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce);
 
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
                      &QWidget::close);
@@ -117,6 +130,11 @@ int main(int argc, char* argv[]) {
     case RunMode::Headless:
         // Neither window nor tray icon: the offscreen platform has no tray to show it in.
         break;
+    case RunMode::RunOnce: {
+        const bool allSent = Hoofdscherm.runOnce();
+        app.setActivityLog(nullptr);
+        return allSent ? EXIT_SUCCESS : kReportsNotSent;
+    }
     }
     const int result = ZelvanApplication::exec();
     app.setActivityLog(nullptr);

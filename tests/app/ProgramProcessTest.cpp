@@ -1,5 +1,7 @@
 // The program as a whole process: where it puts its files, how it ends, that it runs once per folder and
 // without a display.
+#include "DbFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -169,11 +171,56 @@ private slots:
         QVERIFY2(line.match(output).hasMatch(), qPrintable(output));
     }
 
+    // For cron: one tick without a display, the log on standard error, the settings file as it was, and
+    // an exit status that says whether every due report went out.
+    void runOnceTellsWhetherEveryDueReportWentOut_data() {
+        QTest::addColumn<bool>("due");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing due") << false << 0;
+        QTest::newRow("a report not made") << true << 1;
+    }
+    void runOnceTellsWhetherEveryDueReportWentOut() {
+        QFETCH(bool, due);
+        QFETCH(int, exitCode);
+        DbFixture database;
+        database.sqlite(
+            QStringLiteral("insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam) values (1, 'Taxi')"));
+        if (due)
+            database.sqlite(QStringLiteral(
+                "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
+                "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2001-01-01 00:00:00', 7, 1, "
+                "'/bestaat/niet/Omzet.QR3')"));
+        const QByteArray settings =
+            "<?xml version=\"1.0\" "
+            "encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm><xLoginServer_Text>sqlite:" +
+            database.databasePath().toUtf8() + "</xLoginServer_Text><xLoginDatabase_Text>" +
+            database.databasePath().toUtf8() + "</xLoginDatabase_Text><xODBC_Text>" +
+            DbFixture::odbcDataSource().toUtf8() +
+            "</xODBC_Text><VODO_Controle_Checked>FALSE</VODO_Controle_Checked></Hoofdscherm></"
+            "Configuration>\n";
+        makeCopy(settings);
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay());
+        program.start(programPath(), {QStringLiteral("--run-once")});
+        QVERIFY(program.waitForFinished(60000));
+        const QString output = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == exitCode, qPrintable(output));
+        QCOMPARE(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")), settings);
+        QCOMPARE(output.contains(QStringLiteral("Rapport niet gemaakt: abonnement 1 \"Omzet\"")), due);
+        QCOMPARE(
+            database.sqlite(QStringLiteral("select count(*) from Transparantie where tra_laatste_rapport "
+                                           "is not null")),
+            due ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
     void helpAndWrongOptionsNeedNoDisplay_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("text");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--headless");
+        QTest::newRow("help names run-once")
+            << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--run-once");
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--headles")} << 2 << QStringLiteral("headles");
         QTest::newRow("stray argument")
