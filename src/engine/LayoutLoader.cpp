@@ -1,5 +1,7 @@
 #include "engine/LayoutLoader.h"
 
+#include "core/AppError.h"
+#include "engine/ParameterText.h"
 #include "engine/ScriptHost.h"
 #include "engine/SqlPlaceholders.h"
 
@@ -340,6 +342,13 @@ void Builder::readDataset(const Node& node) {
                                  {"boolean", Type::Boolean}});
         parameter.hasDefault = child.has(QStringLiteral("default"));
         parameter.defaultText = child.value(QStringLiteral("default"));
+        if (parameter.hasDefault) {
+            try {
+                ParameterText::convert(parameter, parameter.defaultText);
+            } catch (const AppError& error) {
+                fault(child, QStringLiteral("default: ") + error.message());
+            }
+        }
         if (child.has(QStringLiteral("masterField")))
             parameter.masterField.source = child.value(QStringLiteral("masterField"));
         dataset.parameters.push_back(parameter);

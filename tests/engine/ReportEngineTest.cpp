@@ -378,7 +378,8 @@ void ReportEngineTest::layoutThatDoesNotLoad() {
 void ReportEngineTest::faultsAreCollectedWithTheirLines() {
     const QString layout = write(QStringLiteral("fout.QR3"), QStringLiteral(R"(<report formatVersion="1">
   <dataset name="d">
-    <sql>SELECT a FROM t WHERE b = :onbekend</sql>
+    <sql>SELECT a FROM t WHERE b = :onbekend AND c = :van</sql>
+    <parameter name="van" type="date" default="2024-13-01"/>
   </dataset>
   <detail height="5" colour="red">
     <field x="0" y="0" width="10" height="5" expression="a" format="#.#.0"/>
@@ -392,11 +393,12 @@ void ReportEngineTest::faultsAreCollectedWithTheirLines() {
     const QStringList lines = engine.loadFailure().split(u'\n');
     const QStringList expected = {
         QStringLiteral(":2:3: <dataset>: de SQL gebruikt :onbekend"),
-        QStringLiteral(":5:3: <detail>: onbekend attribuut \"colour\""),
-        QStringLiteral(":8:5: <ellipse>: onbekend element in <detail>"),
-        QStringLiteral(":6:5: <field>: ongeldig getalpatroon \"#.#.0\""),
-        QStringLiteral(":7:5: <field>: script \"a +* 2\" is ongeldig"),
-        QStringLiteral(":9:5: <text>: x=\"zero\" is geen getal"),
+        QStringLiteral(":4:5: <parameter>: default: Parameter \"van\" (date): \"2024-13-01\" is geen datum"),
+        QStringLiteral(":6:3: <detail>: onbekend attribuut \"colour\""),
+        QStringLiteral(":9:5: <ellipse>: onbekend element in <detail>"),
+        QStringLiteral(":7:5: <field>: ongeldig getalpatroon \"#.#.0\""),
+        QStringLiteral(":8:5: <field>: script \"a +* 2\" is ongeldig"),
+        QStringLiteral(":10:5: <text>: x=\"zero\" is geen getal"),
     };
     QVERIFY2(lines.size() == expected.size(), qPrintable(engine.loadFailure()));
     for (const QString& fault : expected) {
