@@ -27,17 +27,37 @@ QList<StoredProperty> properties(Values& values) {
              [&](const QVariant& value) { values.number = value.toInt(); }}};
 }
 
-} // namespace
-
-// A run of the program on the file as it is: restore, save, and the write at its end.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = FuzzInput::asFile(data, size, QStringLiteral("ZelvanVODO.xml"));
-    Values values;
+// One run of the program: restore, the changes of the run, the save, and the write at its end.
+bool run(const QString& path, Values& values, const std::function<void()>& change) {
     SettingsStore store(path, QStringLiteral("Hoofdscherm"), properties(values));
+    bool restored = true;
     try {
         store.restore();
     } catch (const AppError&) {
+        restored = false;
     }
+    change();
     store.save();
+    return restored;
+}
+
+bool operator==(const Values& a, const Values& b) {
+    return a.server == b.server && a.password == b.password && a.check == b.check && a.number == b.number;
+}
+
+} // namespace
+
+// Whatever the file held, what the program then wrote must read back at the next start exactly as it was,
+// the value typed in that run included (taken from the input's first bytes).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = FuzzInput::asFile(data, size, QStringLiteral("ZelvanVODO.xml"));
+    const QString typed =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(qMin<size_t>(size, 24)));
+    Values values;
+    if (!run(path, values, [&] { values.password = typed; }))
+        return 0;
+    Values next;
+    FuzzInput::require(run(path, next, [] {}));
+    FuzzInput::require(next == values);
     return 0;
 }

@@ -7,11 +7,19 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <cstdio>
+#include <optional>
 
 namespace {
 const QString kRoot = QStringLiteral("Configuration");
 const QString kFormVersion = QStringLiteral("FormVersion");
+const QString kEncoding = QStringLiteral("encoding");
+const QString kBase64 = QStringLiteral("base64");
+// The store's own structure: the root, the section, a value. Nothing it writes is deeper.
+constexpr int kMaximumDepth = 3;
+// Far more than the store ever writes; a larger file is not a settings file and is not read into memory.
+constexpr qint64 kMaximumFileSize = 1024 * 1024;
 
 // The first word of each list is the one written.
 const QStringList kTrueWords{QStringLiteral("TRUE"), QStringLiteral("YES"), QStringLiteral("Y")};
@@ -28,6 +36,61 @@ QString formatValue(const StoredProperty& property) {
         break;
     }
     return value.toString();
+}
+
+bool isXmlSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Text that XML cannot carry as it is: characters XML forbids, a CR (read back as LF), and text of white
+// space alone (the reader drops it).
+bool needsEncoding(const QString& value) {
+    bool onlySpace = true;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n') || c == u'\r' || c == 0xFFFE || c == 0xFFFF)
+            return true;
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+            ++i;
+        else if (QChar::isSurrogate(c))
+            return true;
+        onlySpace = onlySpace && isXmlSpace(c);
+    }
+    return !value.isEmpty() && onlySpace;
+}
+
+// The value an element holds, decoded where it was written encoded; nothing when it cannot be decoded.
+std::optional<QString> valueOf(const QDomElement& element) {
+    if (!element.hasAttribute(kEncoding))
+        return element.text();
+    if (element.attribute(kEncoding) != kBase64)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(element.text().trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return QString::fromUtf8(*decoded);
+}
+
+// A file nested deeper than the store's structure is refused before the document reader, which
+// recurses, sees it.
+bool nestingFits(const QByteArray& content) {
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaximumDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return !reader.hasError();
+}
+
+// Read-only by its permission bits: a program run as root could write it anyway.
+bool isReadOnly(const QFileInfo& info) {
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !(info.permissions() & writeBits) || !info.isWritable();
 }
 
 void reportOnStandardError(const QString& text) {
@@ -53,8 +116,10 @@ void SettingsStore::restore() {
         const QDomElement section = sectionElement();
         for (const StoredProperty& property : m_properties) {
             const QDomElement element = section.firstChildElement(property.element);
-            if (!element.isNull())
-                restoreProperty(property, element.text());
+            if (element.isNull())
+                continue;
+            if (const std::optional<QString> text = valueOf(element))
+                restoreProperty(property, *text);
         }
     }
     m_restored = true;
@@ -102,16 +167,24 @@ void SettingsStore::saveIfUnsaved() {
 void SettingsStore::writeFile() {
     load();
     const QFileInfo info(m_filePath);
-    if (info.exists() && !info.isWritable()) {
+    if (info.exists() && isReadOnly(info)) {
         reportOnStandardError(
             QStringLiteral("%1 is read-only; the settings of this run are not kept").arg(m_filePath));
         return;
     }
     QDir().mkpath(info.absolutePath());
-    if (m_fileUnreadable)
-        keepUnreadableFile();
+    if (m_fileUnreadable && !keepUnreadableFile()) {
+        reportOnStandardError(
+            QStringLiteral("%1 could not be read nor kept, so it is left as it is; the settings of this run "
+                           "are not kept")
+                .arg(m_filePath));
+        return;
+    }
+    // The file holds the database password: only its owner reads a new one. An existing file keeps its mode.
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_document.toByteArray(2)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        (!info.exists() && !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
+        file.write(m_document.toByteArray(2)) < 0 || !file.commit())
         reportOnStandardError(QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString()));
 }
 
@@ -120,18 +193,35 @@ void SettingsStore::load() {
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_filePath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly) || !m_document.setContent(&file)) {
-            m_fileUnreadable = true;
-            m_document = QDomDocument();
-        }
+    if (QFileInfo::exists(m_filePath) && !readDocument()) {
+        m_fileUnreadable = true;
+        m_document = QDomDocument();
     }
-    if (m_document.documentElement().isNull()) {
-        m_document.appendChild(m_document.createProcessingInstruction(
-            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    if (m_document.documentElement().isNull())
         m_document.appendChild(m_document.createElement(kRoot));
-    }
+    declareUtf8();
+}
+
+bool SettingsStore::readDocument() {
+    // A pipe or a device in the file's place could keep the start waiting, or feed it without end.
+    const QFileInfo info(m_filePath);
+    if (!info.isFile() || info.size() > kMaximumFileSize)
+        return false;
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.read(kMaximumFileSize + 1);
+    return content.size() <= kMaximumFileSize && nestingFits(content) && m_document.setContent(content);
+}
+
+// The document is always written as UTF-8, whatever encoding the file that was read declared.
+void SettingsStore::declareUtf8() {
+    const QDomNode first = m_document.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
+        m_document.removeChild(first);
+    m_document.insertBefore(m_document.createProcessingInstruction(
+                                QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")),
+                            m_document.firstChild());
 }
 
 QDomElement SettingsStore::sectionElement() {
@@ -149,17 +239,25 @@ void SettingsStore::setValue(const QString& name, const QString& value) {
         element = section.appendChild(m_document.createElement(name)).toElement();
     while (element.hasChildNodes())
         element.removeChild(element.firstChild());
-    element.appendChild(m_document.createTextNode(value));
+    if (needsEncoding(value)) {
+        element.setAttribute(kEncoding, kBase64);
+        element.appendChild(m_document.createTextNode(QString::fromLatin1(value.toUtf8().toBase64())));
+    } else {
+        element.removeAttribute(kEncoding);
+        element.appendChild(m_document.createTextNode(value));
+    }
 }
 
 QString SettingsStore::formVersionText() {
     return sectionElement().firstChildElement(kFormVersion).text();
 }
 
-// A file we could not parse may still be repaired by hand: it is kept beside the new one.
-void SettingsStore::keepUnreadableFile() const {
+// A file we could not parse may still be repaired by hand: it is kept beside the new one. Only a regular
+// file is copied; copying a pipe would wait for a writer.
+bool SettingsStore::keepUnreadableFile() const {
+    if (!QFileInfo(m_filePath).isFile())
+        return false;
     const QString kept = m_filePath + QStringLiteral(".onleesbaar");
     QFile::remove(kept);
-    if (QFile::exists(m_filePath) && !QFile::copy(m_filePath, kept))
-        reportOnStandardError(QStringLiteral("cannot keep the unreadable %1 as %2").arg(m_filePath, kept));
+    return QFile::copy(m_filePath, kept);
 }

@@ -29,11 +29,13 @@ public:
 
 private:
     void load();
+    bool readDocument();
+    void declareUtf8();
     void restoreProperty(const StoredProperty& property, const QString& text) const;
     QDomElement sectionElement();
     void setValue(const QString& name, const QString& value);
     QString formVersionText();
-    void keepUnreadableFile() const;
+    bool keepUnreadableFile() const;
 
     QString m_filePath;
     QString m_section;

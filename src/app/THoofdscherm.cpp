@@ -8,6 +8,7 @@
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
+#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
 
@@ -75,6 +76,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
     VersionInfoReader1 = new VersionInfoReader(this);
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
+    setupSms(dialogs);
     m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
                                                  QStringLiteral("Hoofdscherm"), storedProperties());
     connectHandlers();
@@ -119,6 +121,17 @@ void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
 }
 
+void THoofdscherm::setupSms(Dialogs& dialogs) {
+    WebPost1 = new TWebPost(dialogs, this);
+    WebPost1->setObjectName(QStringLiteral("WebPost1"));
+    WebPost1->Agent = QStringLiteral("Zelvan");
+    WebPost1->Port = 80;
+    WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
+        WebPost1Error(sender, text, code);
+    };
+    m_sms = std::make_unique<SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+}
+
 THoofdscherm::~THoofdscherm() {
     m_settings->saveIfUnsaved();
     m_settings.reset();
@@ -156,6 +169,7 @@ void THoofdscherm::connectHandlers() {
     onSignal(Transparanties, &QTimer::timeout, &THoofdscherm::TransparantiesTimer);
     onSignal(m_ui.SpeedButton4, &QPushButton::clicked, &THoofdscherm::SpeedButton4Click);
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
+    onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             m_log.guard([this] { Details1Click(); });
@@ -259,6 +273,18 @@ void THoofdscherm::SpeedButton4Click() {
 
 void THoofdscherm::Update1Click() {
     SpeedButton4Click();
+}
+
+void THoofdscherm::Button2Click() {
+    VerzendenSMSViaGateway(m_ui.SMSTestbericht->text(), m_ui.SMSTestnummer->text());
+}
+
+void THoofdscherm::VerzendenSMSViaGateway(const QString& message, const QString& number) {
+    m_sms->VerzendenSMSViaGateway(message, number);
+}
+
+void THoofdscherm::WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode) {
+    m_sms->WebPost1Error(Sender, ErrorStr, ErrorCode);
 }
 
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,

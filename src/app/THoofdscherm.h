@@ -13,6 +13,7 @@
 #include "reports/ReportRun.h"
 #include "reports/ReportScheduler.h"
 #include "reports/SchedulerState.h"
+#include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -27,6 +28,7 @@ class QTimer;
 class SettingsStore;
 class ShellActions;
 class TQdrAppUpdate;
+class TWebPost;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -50,6 +52,7 @@ public:
     MainConnection& ado() { return ADO; }
     DataModel& dataModel() { return m_data; }
     TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
+    TWebPost& webPost() { return *WebPost1; }
 
     void FormCreate();
     void Button3Click();
@@ -61,6 +64,9 @@ public:
     void TransparantiesTimer();
     void SpeedButton4Click();
     void Update1Click();
+    void Button2Click();
+    void WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode);
+    void VerzendenSMSViaGateway(const QString& message, const QString& number);
 
     // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
     // settings file stays as it was. True when every due subscription was run and mailed.
@@ -89,6 +95,7 @@ private:
     void setupReports(Dialogs& dialogs);
     DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
+    void setupSms(Dialogs& dialogs);
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -115,6 +122,8 @@ private:
     std::unique_ptr<ShellActions> m_desktop;
     QtUpdateWindows m_updateWindows;
     TQdrAppUpdate* QdrAppUpdate1 = nullptr;
+    TWebPost* WebPost1 = nullptr;
+    std::unique_ptr<SmsGateway> m_sms;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;

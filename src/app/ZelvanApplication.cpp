@@ -2,7 +2,13 @@
 
 #include "core/ActivityLog.h"
 
-ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+#include <QNetworkProxyFactory>
+
+ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt would otherwise send every socket through the system's proxy, the SMTP connection included (as a
+    // tunnel the proxy usually refuses). Only the SMS form poster asks for the system's proxy, itself.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+}
 
 bool ZelvanApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;

@@ -9,4 +9,11 @@ struct DatabaseSettings {
     QString login;    // xLoginSQL
     QString password; // xPaswoordSQL
     QString odbcDsn;  // xODBC
+
+    // The captions of these edits on the settings tab, by which a message names a value.
+    static QString serverCaption() { return QStringLiteral("SQL server"); }
+    static QString databaseCaption() { return QStringLiteral("Database"); }
+    static QString loginCaption() { return QStringLiteral("Inlognaam"); }
+    static QString passwordCaption() { return QStringLiteral("Paswoord"); }
+    static QString odbcCaption() { return QStringLiteral("ODBC"); }
 };

@@ -5,6 +5,7 @@
 #include "db/ConnectionString.h"
 #include "db/DriverError.h"
 #include "db/OdbcAttributes.h"
+#include "db/TdsVersion.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,6 +38,17 @@ void setStatementTimeout(const QSqlQuery& query, int seconds) {
     if (statement)
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
+// A pair "TDS_Version=…" typed after the server name (as in "server;TDS_Version=7.4") chooses another
+// protocol version than the standard one.
+QString tdsVersionOf(const ConnectionString& parsed) {
+    const QString version = parsed.value(QStringLiteral("TDS_Version")).trimmed();
+    if (version.isEmpty())
+        return TdsVersion::standard();
+    if (!TdsVersion::valid(version))
+        throw AppError(QStringLiteral("TDS_Version in de verbindingsreeks is geen protocolversie van SQL "
+                                      "Server (7.0 tot en met 7.4)"));
+    return version;
+}
 } // namespace
 
 MainConnection::MainConnection(std::function<DatabaseSettings()> settings, QString programFolder,
@@ -58,34 +70,46 @@ void MainConnection::open() {
     if (dataSource.startsWith(SqlitePrefix))
         connectEmbedded(dataSource.mid(SqlitePrefix.size()));
     else
-        connectSqlServer(dataSource, parsed.value(QStringLiteral("Initial Catalog")),
-                         parsed.value(QStringLiteral("User ID")), parsed.value(QStringLiteral("Password")));
+        connectSqlServer(parsed);
 }
 
-void MainConnection::connectSqlServer(const QString& dataSource, const QString& database,
-                                      const QString& login, const QString& password) {
-    m_embedded = false;
+OdbcAttributes MainConnection::sqlServerAttributes(const ConnectionString& parsed) {
     OdbcAttributes attributes;
     attributes.add(QStringLiteral("DRIVER"), QStringLiteral("FreeTDS"));
     // "host,port" is SQL Server's own notation for a port; FreeTDS takes the port apart and understands
     // "host\instance" itself.
+    const QString dataSource = parsed.value(QStringLiteral("Data Source"));
     const qsizetype comma = dataSource.indexOf(QLatin1Char(','));
     if (comma >= 0)
-        attributes.add(QStringLiteral("Server"), dataSource.left(comma).trimmed())
-            .add(QStringLiteral("Port"), dataSource.mid(comma + 1).trimmed());
+        attributes
+            .add(QStringLiteral("Server"), dataSource.left(comma).trimmed(),
+                 DatabaseSettings::serverCaption())
+            .add(QStringLiteral("Port"), dataSource.mid(comma + 1).trimmed(),
+                 DatabaseSettings::serverCaption());
     else
-        attributes.add(QStringLiteral("Server"), dataSource.trimmed());
-    attributes.add(QStringLiteral("Database"), database)
-        .add(QStringLiteral("UID"), login)
-        .add(QStringLiteral("PWD"), password)
-        .add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
-    m_connection.addOdbc(attributes.text(), ConnectionTimeoutSeconds);
+        attributes.add(QStringLiteral("Server"), dataSource.trimmed(), DatabaseSettings::serverCaption());
+    attributes
+        .add(QStringLiteral("Database"), parsed.value(QStringLiteral("Initial Catalog")),
+             DatabaseSettings::databaseCaption())
+        .add(QStringLiteral("UID"), parsed.value(QStringLiteral("User ID")), DatabaseSettings::loginCaption())
+        .add(QStringLiteral("PWD"), parsed.value(QStringLiteral("Password")),
+             DatabaseSettings::passwordCaption())
+        .add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"))
+        .add(QStringLiteral("TDS_Version"), tdsVersionOf(parsed));
+    return attributes;
+}
+
+void MainConnection::connectSqlServer(const ConnectionString& parsed) {
+    m_embedded = false;
+    m_connection.addOdbc(sqlServerAttributes(parsed), ConnectionTimeoutSeconds);
     m_connection.open();
 }
 
 void MainConnection::connectEmbedded(const QString& path) {
     m_embedded = true;
-    const QString file = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : m_programFolder + path);
+    // A plain file path: QDir would also take ":name" for an absolute resource path, and SQLite would take
+    // ":memory:" for a new empty database.
+    const QString file = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : m_programFolder + path);
     // mode=rw: a missing file is an error instead of a new empty database.
     {
         QSqlDatabase db = m_connection.add(QStringLiteral("QSQLITE"));

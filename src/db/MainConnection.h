@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSettings.h"
 #include "db/NamedConnection.h"
+#include "db/OdbcAttributes.h"
 
 #include <QList>
 #include <QPair>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class Clock;
+class ConnectionString;
 
 // The main connection `ADO` to the administration database: SQL Server through FreeTDS, or the embedded
 // SQLite database when the server edit reads "sqlite:" + path. It connects on first use, rebuilding its
@@ -44,9 +46,12 @@ public:
     // A value as this connection stores it: the embedded database keeps date-times as sortable text.
     QVariant storable(const QVariant& value) const;
 
+    // The FreeTDS connection a parsed connection string stands for; AppError when a value cannot reach the
+    // driver unchanged.
+    static OdbcAttributes sqlServerAttributes(const ConnectionString& parsed);
+
 private:
-    void connectSqlServer(const QString& dataSource, const QString& database, const QString& login,
-                          const QString& password);
+    void connectSqlServer(const ConnectionString& parsed);
     void connectEmbedded(const QString& path);
 
     std::function<DatabaseSettings()> m_settings;

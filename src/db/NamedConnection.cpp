@@ -1,6 +1,7 @@
 #include "db/NamedConnection.h"
 
 #include "db/DriverError.h"
+#include "db/OdbcAttributes.h"
 
 #include <QSqlError>
 
@@ -17,9 +18,20 @@ QSqlDatabase NamedConnection::add(const QString& driver) {
     return QSqlDatabase::addDatabase(driver, m_name);
 }
 
-void NamedConnection::addOdbc(const QString& connectionText, int loginTimeoutSeconds) {
+namespace {
+// Qt's ODBC driver puts "DSN=" in front of a text that holds neither "DRIVER=" nor "SERVER=" (which a value
+// may hold too); a text that names its data source itself is handed over so that it arrives unchanged.
+QString textForQt(const QString& text) {
+    const QString dsn = QStringLiteral("DSN=");
+    const bool qtAddsDsn = !text.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive) &&
+                           !text.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive);
+    return qtAddsDsn && text.startsWith(dsn, Qt::CaseInsensitive) ? text.mid(dsn.size()) : text;
+}
+} // namespace
+
+void NamedConnection::addOdbc(const OdbcAttributes& attributes, int loginTimeoutSeconds) {
     QSqlDatabase db = add(QStringLiteral("QODBC"));
-    db.setDatabaseName(connectionText);
+    db.setDatabaseName(textForQt(attributes.text()));
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginTimeoutSeconds));
 }

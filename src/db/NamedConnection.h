@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class OdbcAttributes;
+
 // One Qt SQL connection registered under a name of its own, so that no two owners ever share one.
 class NamedConnection {
 public:
@@ -13,8 +15,9 @@ public:
 
     // Registers the connection with this driver; set its options on the result, then open().
     QSqlDatabase add(const QString& driver);
-    // Registers an ODBC connection with its connection text and a bounded login.
-    void addOdbc(const QString& connectionText, int loginTimeoutSeconds);
+    // Registers an ODBC connection with its attributes and a bounded login. The driver receives exactly
+    // the attributes' text.
+    void addOdbc(const OdbcAttributes& attributes, int loginTimeoutSeconds);
     // Opens the registered connection. A failure removes it again and is an AppError with the driver's
     // own message.
     void open();

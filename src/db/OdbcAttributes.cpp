@@ -1,25 +1,33 @@
 #include "db/OdbcAttributes.h"
 
+#include "core/AppError.h"
+
 namespace {
+// FreeTDS ends a braced value at the first "};" and takes "}}" literally, so braces carry any value that
+// does not hold "};". Qt's ODBC driver takes a connection text holding ".dsn" for a file data source, and
+// a NUL ends the text for the C libraries below.
+QString uncarriable(const QString& value) {
+    for (const QString& piece : {QStringLiteral("};"), QStringLiteral(".dsn")})
+        if (value.contains(piece, Qt::CaseInsensitive))
+            return QLatin1Char('"') + piece + QLatin1Char('"');
+    if (value.contains(QChar(0)))
+        return QStringLiteral("een nulteken");
+    return {};
+}
+
 bool needsBraces(const QString& value) {
-    static const QString reserved = QStringLiteral(";{}=");
-    for (const QChar c : value)
-        if (reserved.contains(c))
-            return true;
-    return value != value.trimmed();
+    return value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char('{')) || value != value.trimmed();
 }
 } // namespace
 
-OdbcAttributes& OdbcAttributes::add(const QString& key, const QString& value) {
-    if (!m_text.isEmpty())
-        m_text += QLatin1Char(';');
+OdbcAttributes& OdbcAttributes::add(const QString& key, const QString& value, const QString& field) {
+    const QString piece = uncarriable(value);
+    if (!piece.isEmpty())
+        throw AppError(QStringLiteral("\"%1\" bevat %2; zo kan de databaseverbinding het niet ongewijzigd "
+                                      "doorgeven")
+                           .arg(field.isEmpty() ? key : field, piece));
     m_text += key + QLatin1Char('=');
-    if (needsBraces(value)) {
-        QString escaped = value;
-        escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
-        m_text += QLatin1Char('{') + escaped + QLatin1Char('}');
-    } else {
-        m_text += value;
-    }
+    m_text += needsBraces(value) ? QLatin1Char('{') + value + QLatin1Char('}') : value;
+    m_text += QLatin1Char(';');
     return *this;
 }

@@ -2,6 +2,7 @@
 
 #include "db/MainConnection.h"
 #include "db/OdbcAttributes.h"
+#include "db/TdsVersion.h"
 
 ReportConnection::ReportConnection(std::function<DatabaseSettings()> settings)
     : m_settings(std::move(settings)), m_connection(QStringLiteral("RapportDatabase")) {}
@@ -41,17 +42,18 @@ QString ReportConnection::param(const QString& name) const {
 void ReportConnection::open() {
     close();
     RapportDatabaseBeforeConnect();
+    const QString dataSource = param(QStringLiteral("ODBC DSN"));
     OdbcAttributes attributes;
-    attributes.add(QStringLiteral("DSN"), param(QStringLiteral("ODBC DSN")))
-        .add(QStringLiteral("UID"), param(QStringLiteral("USER NAME")))
-        .add(QStringLiteral("PWD"), param(QStringLiteral("PASSWORD")));
+    attributes.add(QStringLiteral("DSN"), dataSource, DatabaseSettings::odbcCaption())
+        .add(QStringLiteral("UID"), param(QStringLiteral("USER NAME")), DatabaseSettings::loginCaption())
+        .add(QStringLiteral("PWD"), param(QStringLiteral("PASSWORD")), DatabaseSettings::passwordCaption());
     // An empty name leaves the data source's own database in force.
     const QString database = param(QStringLiteral("DATABASE NAME"));
     if (!database.isEmpty())
-        attributes.add(QStringLiteral("DATABASE"), database);
-    // Qt's ODBC driver itself puts "DSN=" in front of a string that names no driver.
-    m_connection.addOdbc(attributes.text().mid(QStringLiteral("DSN=").size()),
-                         MainConnection::ConnectionTimeoutSeconds);
+        attributes.add(QStringLiteral("DATABASE"), database, DatabaseSettings::databaseCaption());
+    if (TdsVersion::missingIn(dataSource))
+        attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
+    m_connection.addOdbc(attributes, MainConnection::ConnectionTimeoutSeconds);
     m_connection.open();
 }
 

@@ -127,6 +127,7 @@ struct Variable {
     enum class Reset { Report, Page, Group };
     QString name;
     int line = 0;
+    int column = 0;
     Function function = Function::Sum;
     Expression expression;
     Reset reset = Reset::Report;

@@ -18,6 +18,16 @@ std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, cons
         }
         const std::vector<LayoutFault> missing = dataset.missingColumns();
         faults.insert(faults.end(), missing.begin(), missing.end());
+        if (int(i) != layout.mainDataset)
+            continue;
+        // A variable named like a column hides the column from every field.
+        for (const Variable& variable : layout.variables)
+            if (dataset.resultNames().contains(variable.name, Qt::CaseInsensitive))
+                faults.push_back(
+                    {variable.line, variable.column,
+                     QStringLiteral("<variable>: \"%1\" is ook een kolom van dataset \"%2\"; geef de "
+                                    "variabele een andere naam")
+                         .arg(variable.name, layout.datasets[i].name)});
     }
     return faults;
 }

@@ -539,6 +539,7 @@ void Builder::readVariable(const Node& node) {
     Variable variable;
     variable.name = node.value(QStringLiteral("name"));
     variable.line = node.line;
+    variable.column = node.column;
     if (variable.name.isEmpty())
         fault(node, QStringLiteral("attribuut \"name\" ontbreekt"));
     for (const Variable& other : m_layout.variables)

@@ -1,7 +1,7 @@
 #include "engine/PdfContent.h"
 
 #include "core/AppError.h"
-#include "engine/WinAnsi.h"
+#include "core/WinAnsi.h"
 
 #include <charconv>
 #include <cmath>

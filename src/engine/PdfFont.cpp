@@ -1,8 +1,8 @@
 #include "engine/PdfFont.h"
 
+#include "core/WinAnsi.h"
 #include "engine/PdfOutput.h"
 #include "engine/TrueTypeSubset.h"
-#include "engine/WinAnsi.h"
 
 #include <cmath>
 

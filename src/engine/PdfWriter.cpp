@@ -1,12 +1,12 @@
 #include "engine/PdfWriter.h"
 
 #include "core/AppError.h"
+#include "core/WinAnsi.h"
 #include "engine/FontLocator.h"
 #include "engine/PdfContent.h"
 #include "engine/PdfFont.h"
 #include "engine/PdfImage.h"
 #include "engine/PdfOutput.h"
-#include "engine/WinAnsi.h"
 
 #include <QDateTime>
 #include <QFile>

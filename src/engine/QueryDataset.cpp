@@ -17,8 +17,9 @@ QString QueryDataset::name() const {
     return m_model.name;
 }
 
+// A parameter that is only printed (a run date, a period) counts too: stored values must reach it.
 bool QueryDataset::hasNamedParameters() const {
-    return !m_model.placeholders.empty();
+    return !m_model.parameters.empty();
 }
 
 bool QueryDataset::assignParameterText(const QString& name, const QString& value) {

@@ -43,6 +43,8 @@ public:
     // The names of the slots: the columns the layout reads, then (when the layout has scripts) every
     // other column of the result.
     const QStringList& slotNames() const { return m_slotNames; }
+    // Every column of the result, once the query has run.
+    const QStringList& resultNames() const { return m_resultNames; }
 
 private:
     bool fetch(std::vector<QVariant>& row);

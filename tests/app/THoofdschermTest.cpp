@@ -3,7 +3,9 @@
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
 #include "RecordingShellActions.h"
+#include "WebPostServer.h"
 #include "app/WorkingFolders.h"
+#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 
 #include <QCheckBox>
@@ -316,6 +318,36 @@ private slots:
         QVERIFY(window.ado().connected());
         window.ui().Button5->click();
         QVERIFY(!window.ado().connected());
+    }
+
+    // TEST sends the typed message to the typed number through the company's gateway and logs the reply's
+    // meaning; an empty number stops before anything is sent.
+    void smsTestButtonSendsThroughTheGateway() {
+        DbFixture database;
+        database.sqlite(
+            QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "
+                           "con_sms_actie, con_sms_inlognaam, con_sms_wachtwoord, con_sms_afzender) "
+                           "values (1, 1, '127.0.0.1', '/sms?', 'zelvan', 'geheim', 'Zelvan')"));
+        WebPostServer gateway({"--reply", "01"});
+        THoofdscherm window(database.folder(), m_clock, m_dialogs);
+        window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
+        QCOMPARE(window.webPost().Agent, QStringLiteral("Zelvan"));
+        QCOMPARE(window.webPost().Port, 80);
+        window.webPost().Port = gateway.port();
+        window.ui().SMSTestnummer->setText(QString());
+        window.ui().Button2->click();
+        window.ui().SMSTestnummer->setText(QStringLiteral("+31612345678"));
+        window.ui().Button2->click();
+        QVERIFY(QRegularExpression(QStringLiteral("^GET /sms\\?username=zelvan&password=geheim&destination="
+                                                  "%2B31612345678&body=ZELVAN%20TESTBERICHT&sender=Zelvan"
+                                                  "&reference=\\d{1,5} HTTP/1.1$"))
+                    .match(QString::fromLatin1(gateway.requestLine()))
+                    .hasMatch());
+        QCOMPARE(
+            window.log().lines(),
+            (QStringList{QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden"),
+                         QStringLiteral("09:05 - SMS taak: controleer lengte van bericht of SMS nummer")}));
+        QVERIFY(m_dialogs.shown.isEmpty());
     }
 
     // A run for cron: one tick with scheduling on, true only when every due report went out, and the

@@ -1,8 +1,10 @@
 #include "db/MainConnection.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
+#include "TdsServer.h"
 #include "core/AppError.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QSqlQuery>
@@ -57,15 +59,24 @@ private slots:
         QCOMPARE(scalar(connection, count), QStringLiteral("0"));
     }
 
+    // After "sqlite:" comes a file path and nothing else: no in-memory database, no resource path.
+    void missingDatabaseFileFailsWithoutCreatingIt_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << "ontbreekt.db";
+        QTest::newRow("SQLite's in-memory name") << ":memory:";
+        QTest::newRow("Qt's resource notation") << ":x";
+    }
     void missingDatabaseFileFailsWithoutCreatingIt() {
+        QFETCH(QString, path);
         DbFixture fixture;
         DatabaseSettings edits = fixture.settings();
-        edits.server = QStringLiteral("sqlite:ontbreekt.db");
+        edits.server = QStringLiteral("sqlite:") + path;
         MainConnection connection([&] { return edits; }, fixture.folder());
         const QString message = openFailure(connection);
         QVERIFY2(message.contains(QStringLiteral("unable to open database file")), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("(%1%2)").arg(fixture.folder(), path)));
         QVERIFY(!connection.connected());
-        QVERIFY(!QFile::exists(fixture.folder() + QStringLiteral("ontbreekt.db")));
+        QVERIFY(!QFile::exists(fixture.folder() + path));
     }
 
     void sqlServerFailuresCarryTheDriversMessage_data() {
@@ -89,6 +100,135 @@ private slots:
         QFETCH(QString, driverSays);
         QVERIFY2(message.startsWith(driverSays), qPrintable(message));
         QVERIFY(!connection.connected());
+    }
+
+    // A server that accepts the connection and never answers: the login gives up after its time-out
+    // instead of trying one protocol version after another for ever.
+    void silentServerFailsAfterTheLoginTimeout() {
+        DbFixture fixture;
+        QTcpServer listener; // the kernel accepts; nobody here ever reads or answers
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        DatabaseSettings edits = fixture.settings();
+        edits.server = QStringLiteral("127.0.0.1,%1").arg(listener.serverPort());
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = openFailure(connection);
+        QVERIFY2(message.contains(QStringLiteral("Timeout expired")), qPrintable(message));
+        QVERIFY(clock.elapsed() < 4 * MainConnection::ConnectionTimeoutSeconds * 1000);
+        QVERIFY(!connection.connected());
+    }
+
+    // What reaches a SQL Server is exactly what was typed, whatever characters it holds.
+    void sqlServerLoginCarriesTheValuesExactly_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("database");
+        QTest::newRow("plain") << "sa"
+                               << "geheim"
+                               << "Zelvan";
+        QTest::newRow("braces, equals and blanks") << " s}a "
+                                                   << "{ge=heim}}"
+                                                   << "Zel}van{";
+        QTest::newRow("words Qt's driver looks for") << "driver=x"
+                                                     << "server=y"
+                                                     << "Zelvan";
+        QTest::newRow("accents") << "wächter"
+                                 << "pässwörd€"
+                                 << "Zélvan";
+        QTest::newRow("blank password") << "sa"
+                                        << "   "
+                                        << "Zelvan";
+    }
+    void sqlServerLoginCarriesTheValuesExactly() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, database);
+        DbFixture fixture;
+        TdsServer server;
+        QVERIFY(server.port() > 0);
+        const DatabaseSettings edits{server.address(), database, login, password, {}};
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        connection.open();
+        QVERIFY(connection.connected());
+        QCOMPARE(server.logins().size(), 1);
+        const QJsonObject received = server.logins().first();
+        QCOMPARE(received[u"user"].toString(), login);
+        QCOMPARE(received[u"password"].toString(), password);
+        QCOMPARE(received[u"database"].toString(), database);
+        QCOMPARE(received[u"server"].toString(), QStringLiteral("127.0.0.1"));
+    }
+
+    // TDS 7.3 unless a "TDS_Version" pair after the server name asks for another.
+    void protocolVersion_data() {
+        QTest::addColumn<QString>("serverSuffix");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("fixed") << ""
+                               << "730b0003"
+                               << "";
+        QTest::newRow("7.4 asked for") << ";TDS_Version=7.4"
+                                       << "74000004"
+                                       << "";
+        QTest::newRow("7.2 asked for") << "; TDS_Version = 7.2 "
+                                       << "72090002"
+                                       << "";
+        QTest::newRow("automatic refused") << ";TDS_Version=auto"
+                                           << ""
+                                           << "TDS_Version";
+    }
+    void protocolVersion() {
+        QFETCH(QString, serverSuffix);
+        QFETCH(QString, sent);
+        QFETCH(QString, refusal);
+        DbFixture fixture;
+        TdsServer server;
+        const DatabaseSettings edits{server.address() + serverSuffix,
+                                     QStringLiteral("Zelvan"),
+                                     QStringLiteral("sa"),
+                                     QStringLiteral("geheim"),
+                                     {}};
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        const QString message = openFailure(connection);
+        QVERIFY2(refusal.isEmpty() ? message.isEmpty() : message.contains(refusal), qPrintable(message));
+        QCOMPARE(server.logins().isEmpty(), sent.isEmpty());
+        if (!sent.isEmpty())
+            QCOMPARE(server.logins().first()[u"tds_version"].toString(), sent);
+    }
+
+    // A value that would change the connection's meaning on its way to the driver is refused by the name
+    // of its field, without the value, and nothing reaches the server.
+    void valuesTheDriverCannotTakeAreRefused_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("file data source in password") << "sa"
+                                                      << "ge.DSNheim"
+                                                      << "Zelvan"
+                                                      << "\"Paswoord\" bevat \".dsn\"";
+        QTest::newRow("file data source in database") << "sa"
+                                                      << "geheim"
+                                                      << "Zelvan.dsn"
+                                                      << "\"Database\" bevat \".dsn\"";
+        QTest::newRow("NUL in login") << QStringLiteral("s%1a").arg(QChar(0)) << "geheim"
+                                      << "Zelvan"
+                                      << "\"Inlognaam\" bevat een nulteken";
+    }
+    void valuesTheDriverCannotTakeAreRefused() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, database);
+        QFETCH(QString, field);
+        DbFixture fixture;
+        TdsServer server;
+        const DatabaseSettings edits{server.address(), database, login, password, {}};
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        const QString message = openFailure(connection);
+        QVERIFY2(message.startsWith(field), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("geheim")));
+        QVERIFY(!connection.connected());
+        QVERIFY(server.logins().isEmpty());
     }
 };
 

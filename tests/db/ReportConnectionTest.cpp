@@ -1,5 +1,6 @@
 #include "db/ReportConnection.h"
 #include "DbFixture.h"
+#include "TdsServer.h"
 #include "core/AppError.h"
 
 #include <QSqlQuery>
@@ -7,6 +8,18 @@
 
 class ReportConnectionTest : public QObject {
     Q_OBJECT
+
+    // A FreeTDS data source on the stand-in server, with further entries of its own. unixODBC keeps what
+    // it read of odbc.ini for a while, by data source name, so every server gets a name of its own.
+    static QString addTdsDataSource(const DbFixture& fixture, const TdsServer& server,
+                                    const QStringList& entries = {}) {
+        const QString name = QStringLiteral("ZelvanTDS%1").arg(server.port());
+        fixture.addDataSource(name, QStringList{QStringLiteral("Driver=FreeTDS"),
+                                                QStringLiteral("Server=127.0.0.1"),
+                                                QStringLiteral("Port=%1").arg(server.port())} +
+                                        entries);
+        return name;
+    }
 
 private slots:
     void buildsTheSeventeenParameterLines() {
@@ -50,6 +63,94 @@ private slots:
         }
         connection.close();
         QVERIFY(!connection.connected());
+    }
+
+    // Whatever the values hold, the login carries them exactly (the database, the last attribute, with
+    // nothing after it) and no value changes another attribute. TDS 7.3 unless the data source names a
+    // version itself.
+    void dataSourceLoginCarriesTheValuesExactly_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("dataSourceEntry");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("plain") << "sa"
+                               << "geheim"
+                               << "Zelvan"
+                               << ""
+                               << "730b0003";
+        QTest::newRow("semicolons and braces") << "s;a"
+                                               << "{ge;Port=1}"
+                                               << "Zel}van"
+                                               << ""
+                                               << "730b0003";
+        QTest::newRow("words Qt's driver looks for") << "server=x"
+                                                     << "DRIVER=y"
+                                                     << "Zelvan"
+                                                     << ""
+                                                     << "730b0003";
+        QTest::newRow("blanks") << " sa "
+                                << "  "
+                                << " Zelvan "
+                                << ""
+                                << "730b0003";
+        QTest::newRow("data source's own version") << "sa"
+                                                   << "geheim"
+                                                   << "Zelvan"
+                                                   << "TDS_Version=7.2"
+                                                   << "72090002";
+    }
+    void dataSourceLoginCarriesTheValuesExactly() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, database);
+        QFETCH(QString, dataSourceEntry);
+        DbFixture fixture;
+        TdsServer server;
+        QVERIFY(server.port() > 0);
+        const DatabaseSettings edits{QStringLiteral("elders"), database, login, password,
+                                     addTdsDataSource(fixture, server, QStringList{dataSourceEntry})};
+        ReportConnection connection([&] { return edits; });
+        connection.open();
+        QVERIFY(connection.connected());
+        QCOMPARE(server.logins().size(), 1);
+        const QJsonObject received = server.logins().first();
+        QCOMPARE(received[u"user"].toString(), login);
+        QCOMPARE(received[u"password"].toString(), password);
+        QCOMPARE(received[u"database"].toString(), database);
+        QTEST(received[u"tds_version"].toString(), "version");
+    }
+
+    // A value that would end its attribute early and add one of its own is refused by its field.
+    void valuesThatWouldRewriteTheConnectionAreRefused_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("port in password") << "sa"
+                                          << "geheim};Port=1"
+                                          << "\"Paswoord\" bevat \"};\"";
+        QTest::newRow("data source in login") << "sa};DSN=Elders"
+                                              << "geheim"
+                                              << "\"Inlognaam\" bevat \"};\"";
+    }
+    void valuesThatWouldRewriteTheConnectionAreRefused() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        DbFixture fixture;
+        TdsServer server;
+        const DatabaseSettings edits{
+            {}, QStringLiteral("Zelvan"), login, password, addTdsDataSource(fixture, server)};
+        ReportConnection connection([&] { return edits; });
+        try {
+            connection.open();
+            QFAIL("opened with a rewritten connection");
+        } catch (const AppError& error) {
+            QFETCH(QString, refusal);
+            QVERIFY2(error.message().startsWith(refusal), qPrintable(error.message()));
+            QVERIFY(!error.message().contains(QStringLiteral("geheim")));
+        }
+        QVERIFY(!connection.connected());
+        QVERIFY(server.logins().isEmpty());
     }
 
     void unknownDataSourceFailsWithTheDriverManagersMessage() {

@@ -4,6 +4,8 @@
 #include "core/ActivityLog.h"
 #include "db/MainConnection.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 
 class TransactionLogTest : public QObject {
@@ -61,6 +63,24 @@ private slots:
         transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("09:05 - unable to open database file")),
+                 qPrintable(log.lines().first()));
+    }
+
+    // A server that accepts the connection and never answers costs one login time-out and one log line.
+    void silentServerGivesOneLogLineAfterTheLoginTimeout() {
+        DbFixture fixture;
+        QTcpServer listener; // the kernel accepts; nobody here ever reads or answers
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        DatabaseSettings edits = fixture.settings();
+        edits.server = QStringLiteral("127.0.0.1,%1").arg(listener.serverPort());
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        FakeClock clock;
+        ActivityLog log(clock);
+        TransactionLog transactions(connection, log, [] { return 1; });
+        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().startsWith(QStringLiteral("09:05 - ")), qPrintable(log.lines().first()));
+        QVERIFY2(log.lines().first().contains(QStringLiteral("Timeout expired")),
                  qPrintable(log.lines().first()));
     }
 };

@@ -49,6 +49,11 @@ void ZelvanReportToolTest::initTestCase() {
   </detail>
 </report>
 )"));
+    write(QStringLiteral("variabele.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten"><sql>SELECT chauffeur, km FROM ritten</sql></dataset>
+  <variable name="KM" function="sum" expression="km"/>
+</report>
+)"));
     write(QStringLiteral("kapot.QR3"),
           QStringLiteral("<report formatVersion=\"1\">\n  <detail height=\"5\">\n</report>\n"));
 }
@@ -77,6 +82,11 @@ void ZelvanReportToolTest::commands_data() {
         << QStringList{QStringLiteral("check"), QStringLiteral("kolom.QR3"), db,
                        QStringLiteral("sqlite:r.db")}
         << 1 << "kolom.QR3:4:5: kolom \"bedrag\" komt niet voor"
+        << "";
+    QTest::newRow("variable named like a column")
+        << QStringList{QStringLiteral("check"), QStringLiteral("variabele.QR3"), db,
+                       QStringLiteral("sqlite:r.db")}
+        << 1 << "variabele.QR3:3:3: <variable>: \"KM\" is ook een kolom"
         << "";
     QTest::newRow("missing database") << QStringList{QStringLiteral("check"), QStringLiteral("goed.QR3"), db,
                                                      QStringLiteral("sqlite:weg.db")}

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTest>
 #include <dlfcn.h>
+#include <odbcinst.h>
 
 namespace {
 // The driver libraries live in the architecture's library folder, which the system's odbcinst.ini
@@ -42,6 +43,17 @@ DatabaseSettings DbFixture::settings() const {
             QStringLiteral("geheim"), odbcDataSource()};
 }
 
+// Through unixODBC itself: it keeps what it read of odbc.ini for a while, and forgets it when written to.
+void DbFixture::addDataSource(const QString& name, const QStringList& entries) const {
+    for (const QString& entry : entries) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0 &&
+            !SQLWritePrivateProfileString(name.toUtf8().constData(), entry.left(equals).toUtf8().constData(),
+                                          entry.mid(equals + 1).toUtf8().constData(), "odbc.ini"))
+            qFatal("cannot add data source %s", qPrintable(name));
+    }
+}
+
 QString DbFixture::sqlite(const QString& sql) const {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath(), sql});
@@ -50,17 +62,20 @@ QString DbFixture::sqlite(const QString& sql) const {
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
 }
 
-// unixODBC reads these variables when a connection is made, so they must be set before the first one.
+// unixODBC reads ODBCINI when a connection is made, so it must be set before the first one; it reads
+// ODBCSYSINI once a process, so the drivers' odbcinst.ini lives in one folder for the whole test.
 // unixODBC loads its configuration library on demand and unloads it after each connection; kept loaded, the
 // blocks its globals still hold are not taken for leaks by the sanitizer build.
 void DbFixture::writeOdbcConfiguration() const {
-    writeFile(folder() + QStringLiteral("odbcinst.ini"),
-              QStringLiteral("[SQLite3]\nDriver=%1\n\n[FreeTDS]\nDriver=%2\n")
-                  .arg(odbcDriver(QStringLiteral("libsqlite3odbc.so")),
-                       odbcDriver(QStringLiteral("libtdsodbc.so"))));
+    static const QTemporaryDir drivers;
+    if (!QFile::exists(drivers.filePath(QStringLiteral("odbcinst.ini"))))
+        writeFile(drivers.filePath(QStringLiteral("odbcinst.ini")),
+                  QStringLiteral("[SQLite3]\nDriver=%1\n\n[FreeTDS]\nDriver=%2\n")
+                      .arg(odbcDriver(QStringLiteral("libsqlite3odbc.so")),
+                           odbcDriver(QStringLiteral("libtdsodbc.so"))));
     writeFile(folder() + QStringLiteral("odbc.ini"),
               QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n").arg(odbcDataSource(), databasePath()));
     dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-    qputenv("ODBCSYSINI", m_dir.path().toUtf8());
+    qputenv("ODBCSYSINI", drivers.path().toUtf8());
     qputenv("ODBCINI", (folder() + QStringLiteral("odbc.ini")).toUtf8());
 }

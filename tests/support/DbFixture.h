@@ -5,8 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A temporary program folder with an embedded database made from the real schema, and unixODBC
-// configuration files of its own (the SQLite3 and FreeTDS drivers, a data source on that database).
+// A temporary program folder with an embedded database made from the real schema and an odbc.ini of its
+// own with a data source on that database; the SQLite3 and FreeTDS drivers are named in an odbcinst.ini
+// shared by the whole test.
 class DbFixture {
 public:
     DbFixture();
@@ -21,6 +22,9 @@ public:
 
     // Runs SQL text on the database through the sqlite3 command-line shell and returns its output.
     QString sqlite(const QString& sql) const;
+
+    // Adds a data source to the fixture's odbc.ini: its name, then "key=value" entries.
+    void addDataSource(const QString& name, const QStringList& entries) const;
 
     static QString sourceDir();
     static QString odbcDataSource() { return QStringLiteral("ZelvanTest"); }

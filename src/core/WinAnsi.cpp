@@ -1,4 +1,4 @@
-#include "engine/WinAnsi.h"
+#include "core/WinAnsi.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,83 @@
+#include "sms/SmsGateway.h"
+
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
+#include "db/DataQuery.h"
+#include "sms/TWebPost.h"
+#include "sms/WebEncoding.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+namespace {
+const QString kMask = QStringLiteral("*****");
+
+QString encoded(const QString& value) {
+    return WebEncoding::percentEncoded(value);
+}
+} // namespace
+
+SmsGateway::SmsGateway(DataQuery& constants, TWebPost& webPost, ActivityLog& log)
+    : reference([] { return int(QRandomGenerator::global()->bounded(100000)); }), ADOConstanten(constants),
+      WebPost1(webPost), m_log(log) {}
+
+QString SmsGateway::setting(const char* column) const {
+    return ADOConstanten.text(QString::fromLatin1(column));
+}
+
+void SmsGateway::VerzendenSMSViaGateway(const QString& message, const QString& number) {
+    const auto closeSettings = qScopeGuard([this] { ADOConstanten.close(); });
+    if (message.isEmpty() || number.isEmpty()) {
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: controleer lengte van bericht of SMS nummer"));
+        throw SilentAbort();
+    }
+    ADOConstanten.close();
+    ADOConstanten.setSql(QStringLiteral("select * from constanten where con_bdr_id=1"));
+    ADOConstanten.open();
+    m_password = setting("con_sms_wachtwoord");
+    const QString text =
+        ADOConstanten.integer(QStringLiteral("con_sms_160_tekens")) != 0 ? message.left(kMaxLength) : message;
+    const SmsForm form =
+        ADOConstanten.integer(QStringLiteral("con_sms_gateway")) == 0 ? SmsForm::Post : SmsForm::Get;
+    WebPost1.Action = form == SmsForm::Post ? postAction(text, number) : getAction(text, number);
+    WebPost1.Server = setting("con_sms_server");
+    if (!WebPost1.Send(form == SmsForm::Post ? QStringLiteral("POST") : QStringLiteral("GET")))
+        return;
+    const QString reply = WebPost1.Response();
+    QString result = SmsReply::resultText(form, reply);
+    if (result == reply)
+        result = masked(result);
+    if (!result.isEmpty())
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: ") + result);
+}
+
+// Every value is percent-encoded: a "+" in the number or an "&" in the message would otherwise reach a
+// form-decoding gateway as a space or as a field of its own.
+QString SmsGateway::postAction(const QString& message, const QString& number) const {
+    return setting("con_sms_actie") + QStringLiteral("userid=") + encoded(setting("con_sms_inlognaam")) +
+           QStringLiteral("&passw=") + encoded(m_password) + QStringLiteral("&text=") + encoded(message) +
+           QStringLiteral("&gsm=") + encoded(number) + QStringLiteral("&sender=") +
+           encoded(setting("con_sms_afzender"));
+}
+
+QString SmsGateway::getAction(const QString& message, const QString& number) const {
+    return setting("con_sms_actie") + QStringLiteral("username=") + encoded(setting("con_sms_inlognaam")) +
+           QStringLiteral("&password=") + encoded(m_password) + QStringLiteral("&destination=") +
+           encoded(number) + QStringLiteral("&body=") + encoded(message) + QStringLiteral("&sender=") +
+           encoded(setting("con_sms_afzender")) + QStringLiteral("&reference=") +
+           QString::number(reference());
+}
+
+void SmsGateway::WebPost1Error(QObject*, const QString& ErrorStr, int) {
+    m_log.AddLogLine(QStringLiteral(" - resultaat: ") + masked(ErrorStr));
+}
+
+// A gateway or a proxy may echo the request, in clear or encoded.
+QString SmsGateway::masked(QString text) const {
+    if (m_password.isEmpty())
+        return text;
+    for (const QString& form :
+         {m_password, encoded(m_password), QString::fromLatin1(WebEncoding::formField(m_password))})
+        text.replace(form, kMask);
+    return text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sms/SmsReply.h"
+
+#include <QString>
+#include <functional>
+
+class ActivityLog;
+class DataQuery;
+class QObject;
+class TWebPost;
+
+// Sends one text message through the company's SMS gateway, with the settings of table constanten read
+// anew for every message, and writes what the gateway answered to the activity log. The password never
+// reaches the log in clear.
+class SmsGateway {
+public:
+    SmsGateway(DataQuery& ADOConstanten, TWebPost& WebPost1, ActivityLog& log);
+
+    // An empty message or number is logged and ends in a silent abort; nothing is sent.
+    void VerzendenSMSViaGateway(const QString& message, const QString& number);
+    // The error handler of the form poster.
+    void WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode);
+
+    // The GET form's reference, 0 to 99999; drawn at random unless a test replaces it.
+    std::function<int()> reference;
+
+    static constexpr int kMaxLength = 160;
+
+private:
+    QString postAction(const QString& message, const QString& number) const;
+    QString getAction(const QString& message, const QString& number) const;
+    QString setting(const char* column) const;
+    QString masked(QString text) const;
+
+    DataQuery& ADOConstanten;
+    TWebPost& WebPost1;
+    ActivityLog& m_log;
+    QString m_password;
+};

@@ -1,0 +1,6 @@
+#include "sms/TWebPostItems.h"
+
+TWebPostItem& TWebPostItems::add(const QString& name, const QString& value) {
+    m_items.append({name, value});
+    return m_items.last();
+}

@@ -1,0 +1,218 @@
+// The gateway client against a real gateway on loopback, with its settings in the embedded database:
+// both request forms byte for byte, what each reply means, failures, and the password kept out of the log.
+#include "sms/SmsGateway.h"
+#include "DbFixture.h"
+#include "FakeClock.h"
+#include "RecordingDialogs.h"
+#include "WebPostServer.h"
+#include "core/ActivityLog.h"
+#include "core/AppError.h"
+#include "db/DataModel.h"
+#include "db/MainConnection.h"
+#include "sms/TWebPost.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kPassword = QStringLiteral("ge+heim");
+} // namespace
+
+class SmsGatewayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_fixture = std::make_unique<DbFixture>();
+        m_connection = std::make_unique<MainConnection>([this] { return m_fixture->settings(); },
+                                                        m_fixture->folder(), &m_clock);
+        m_model = std::make_unique<DataModel>(*m_connection);
+        m_log = std::make_unique<ActivityLog>(m_clock);
+        m_post = std::make_unique<TWebPost>(m_dialogs);
+        m_gateway = std::make_unique<SmsGateway>(m_model->ADOConstanten, *m_post, *m_log);
+        m_gateway->reference = [] { return 4711; };
+        m_post->OnError = [this](QObject* sender, const QString& text, int code) {
+            m_gateway->WebPost1Error(sender, text, code);
+        };
+    }
+    void cleanup() {
+        m_gateway.reset();
+        m_post.reset();
+        m_model.reset();
+        m_connection.reset();
+    }
+
+    // Values are percent-encoded in Windows-1252; the literal parts and their order are fixed.
+    void requestForms_data() {
+        QTest::addColumn<int>("gateway");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("requestLine");
+        const QByteArray post = "POST /sms/send.php?userid=zelvan&passw=ge%2Bheim&text=";
+        const QByteArray get =
+            "GET /sms/send.php?username=zelvan&password=ge%2Bheim&destination=%2B316&body=";
+        QTest::newRow("post, test values")
+            << 0 << 0 << "ZELVAN TESTBERICHT"
+            << post + "ZELVAN%20TESTBERICHT&gsm=%2B316&sender=Zelvan%20BV HTTP/1.1";
+        QTest::newRow("get, test values")
+            << 1 << 0 << "ZELVAN TESTBERICHT"
+            << get + "ZELVAN%20TESTBERICHT&sender=Zelvan%20BV&reference=4711 HTTP/1.1";
+        QTest::newRow("reserved and accented")
+            << 0 << 0 << "Rit & retour = €5, café!"
+            << post + "Rit%20%26%20retour%20%3D%20%805%2C%20caf%E9%21&gsm=%2B316&sender=Zelvan%20BV HTTP/1.1";
+        const QString longMessage = QString(150, QLatin1Char('a')) + QString(50, QLatin1Char('b'));
+        const QByteArray first160 = QByteArray(150, 'a') + QByteArray(10, 'b');
+        QTest::newRow("post cut to 160")
+            << 0 << 1 << longMessage << post + first160 + "&gsm=%2B316&sender=Zelvan%20BV HTTP/1.1";
+        QTest::newRow("get cut to 160")
+            << 2 << 1 << longMessage << get + first160 + "&sender=Zelvan%20BV&reference=4711 HTTP/1.1";
+        QTest::newRow("sent whole") << 1 << 0 << longMessage
+                                    << get + longMessage.toLatin1() +
+                                           "&sender=Zelvan%20BV&reference=4711 HTTP/1.1";
+    }
+    void requestForms() {
+        QFETCH(int, gateway);
+        QFETCH(int, cut);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, requestLine);
+        WebPostServer server({"--reply", "ok"});
+        settings(gateway, QStringLiteral("127.0.0.1"), cut);
+        m_post->Port = server.port();
+        m_gateway->VerzendenSMSViaGateway(message, QStringLiteral("+316"));
+        QCOMPARE(server.requestLine(), requestLine);
+        QCOMPARE(server.body(), QByteArray());
+        QVERIFY(!m_model->ADOConstanten.active());
+    }
+
+    // The last code of the table that stands in the reply as a whole number decides; a reply without one
+    // is logged as it came, an empty reply not at all.
+    void replyMeanings_data() {
+        QTest::addColumn<int>("gateway");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("logged");
+        const QList<QPair<QString, QString>> post{
+            {"0", "SMS- bericht met succes verzonden"},
+            {"99", "SMS- bericht werd niet verzonden"},
+            {"91", "SMS- niet alle berichten konden worden verstuurd"},
+            {"97", "SMS- bericht werd niet verzonden, onvoldoende krediet"},
+            {"98", "SMS- bericht werd niet verzonden, uw IP adres werd geweigerd"},
+            {"92", "SMS- bericht werd niet verzonden, foutief wachtwoord"},
+            {"95", "SMS- afzender is onjuist"},
+            {"96", "SMS- er zijn lege velden"}};
+        const QList<QPair<QString, QString>> get{
+            {"01", "SMS- bericht met succes verzonden"},
+            {"69", "SMS- er is een verkeerde timestamp notatie gebruikt"},
+            {"71", "SMS- de timestamp ligt in het verleden"},
+            {"72", "SMS- het bericht is te lang"},
+            {"89", "SMS- ongeldige afzender"},
+            {"93", "SMS- 1 of meerdere ontvangers zijn ongeldig"},
+            {"95", "SMS- er is geen of een leeg bericht meegegeven"},
+            {"96", "SMS- bericht werd niet verzonden, onvoldoende krediet"},
+            {"97", "SMS- ongeldige gebruikersnaam en/of wachtwoord"},
+            {"98", "SMS- uw IP adres is niet toegestaan met dit account"},
+            {"99", "SMS- kan geen verbinding maken met server"}};
+        for (const auto& [code, text] : post)
+            QTest::addRow("post %s", qPrintable(code)) << 0 << code << text;
+        for (const auto& [code, text] : get)
+            QTest::addRow("get %s", qPrintable(code)) << 1 << code << text;
+        QTest::newRow("code inside a text") << 0 << "Status: 0\r\n"
+                                            << "SMS- bericht met succes verzonden";
+        QTest::newRow("later entry wins") << 1 << "01;97"
+                                          << "SMS- ongeldige gebruikersnaam en/of wachtwoord";
+        QTest::newRow("100 is no code") << 0 << "100"
+                                        << "100";
+        QTest::newRow("101 is no code") << 1 << "101"
+                                        << "101";
+        QTest::newRow("1 is not 01") << 1 << "1"
+                                     << "1";
+        QTest::newRow("no code") << 0 << "OK"
+                                 << "OK";
+        QTest::newRow("empty reply") << 0 << ""
+                                     << "";
+    }
+    void replyMeanings() {
+        QFETCH(int, gateway);
+        QFETCH(QString, reply);
+        QFETCH(QString, logged);
+        WebPostServer server({"--reply", reply});
+        settings(gateway, QStringLiteral("127.0.0.1"));
+        m_post->Port = server.port();
+        m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("0612345678"));
+        QCOMPARE(m_log->lines(), logged.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{QStringLiteral("09:05 - SMS taak: ") + logged});
+    }
+
+    void emptyMessageOrNumberSendsNothing() {
+        WebPostServer server({"--reply", "0"});
+        settings(0, QStringLiteral("127.0.0.1"));
+        m_post->Port = server.port();
+        for (const auto& [message, number] : QList<QPair<QString, QString>>{{"", "+316"}, {"Hallo", ""}})
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, m_gateway->VerzendenSMSViaGateway(message, number));
+        QCOMPARE(
+            m_log->lines(),
+            QStringList(2, QStringLiteral("09:05 - SMS taak: controleer lengte van bericht of SMS nummer")));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // Failures reach the log through the error handler, without the password, also where a server or a
+    // proxy echoes the request.
+    void failuresAndThePassword_data() {
+        QTest::addColumn<QStringList>("serverArguments");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("connection refused") << QStringList() << " - resultaat: Connection refused";
+        QTest::newRow("status 500") << QStringList{"--status", "500", "--reason", "Geen toegang voor ge+heim"}
+                                    << " - resultaat: 500 Geen toegang voor *****";
+        QTest::newRow("echoed request") << QStringList{"--reply", "ERR userid=zelvan&passw=ge%2Bheim"}
+                                        << " - SMS taak: ERR userid=zelvan&passw=*****";
+    }
+    void failuresAndThePassword() {
+        QFETCH(QStringList, serverArguments);
+        QFETCH(QString, logged);
+        std::unique_ptr<WebPostServer> server;
+        if (!serverArguments.isEmpty())
+            server = std::make_unique<WebPostServer>(serverArguments);
+        settings(0, QStringLiteral("127.0.0.1"));
+        m_post->Port = server ? server->port() : unusedPort();
+        m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
+        QCOMPARE(m_log->lines(), QStringList{QStringLiteral("09:05") + logged});
+    }
+
+    // Without a row for company 1 there is no server to send to; a broken table is raised to the caller.
+    void missingSettings() {
+        m_post->Port = 8080;
+        m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
+        QCOMPARE(m_log->lines(),
+                 QStringList{QStringLiteral("09:05 - resultaat: Ongeldige server of poort: \"\", 8080")});
+        QVERIFY(!m_model->ADOConstanten.active());
+
+        m_fixture->sqlite(QStringLiteral("drop table constanten"));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316")));
+        QVERIFY(!m_model->ADOConstanten.active());
+    }
+
+private:
+    void settings(int gateway, const QString& server, int cut = 0) {
+        m_fixture->sqlite(
+            QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "
+                           "con_sms_actie, con_sms_inlognaam, con_sms_wachtwoord, "
+                           "con_sms_160_tekens, con_sms_afzender) values "
+                           "(1, %1, '%2', '/sms/send.php?', 'zelvan', '%3', %4, 'Zelvan BV')")
+                .arg(gateway)
+                .arg(server, kPassword)
+                .arg(cut));
+    }
+
+    FakeClock m_clock;
+    RecordingDialogs m_dialogs;
+    std::unique_ptr<DbFixture> m_fixture;
+    std::unique_ptr<MainConnection> m_connection;
+    std::unique_ptr<DataModel> m_model;
+    std::unique_ptr<ActivityLog> m_log;
+    std::unique_ptr<TWebPost> m_post;
+    std::unique_ptr<SmsGateway> m_gateway;
+};
+
+QTEST_MAIN(SmsGatewayTest)
+#include "SmsGatewayTest.moc"
