@@ -1,5 +1,7 @@
 #include "engine/LayoutLoader.h"
 
+#include "core/AppError.h"
+#include "engine/ParameterText.h"
 #include "engine/ScriptHost.h"
 #include "engine/SqlPlaceholders.h"
 
@@ -174,7 +176,8 @@ std::optional<Layout> Builder::build(const Node& root) {
     childrenOnly(root, {"page", "dataset", "variable", "style", "script", "group", "title", "pageHeader",
                         "columnHeader", "detail", "subDetail", "summary", "pageFooter", "noData"});
     m_layout.file = m_fileName;
-    m_layout.documentTitle = root.value(QStringLiteral("title"));
+    m_layout.documentTitle = root.has(QStringLiteral("title")) ? root.value(QStringLiteral("title"))
+                                                               : QFileInfo(m_fileName).completeBaseName();
     m_layout.locale = root.has(QStringLiteral("locale")) ? QLocale(root.value(QStringLiteral("locale")))
                                                          : QLocale(QLocale::Dutch, QLocale::Netherlands);
     if (root.has(QStringLiteral("locale")) && m_layout.locale.name() == QLatin1String("C"))
@@ -339,6 +342,13 @@ void Builder::readDataset(const Node& node) {
                                  {"boolean", Type::Boolean}});
         parameter.hasDefault = child.has(QStringLiteral("default"));
         parameter.defaultText = child.value(QStringLiteral("default"));
+        if (parameter.hasDefault) {
+            try {
+                ParameterText::convert(parameter, parameter.defaultText);
+            } catch (const AppError& error) {
+                fault(child, QStringLiteral("default: ") + error.message());
+            }
+        }
         if (child.has(QStringLiteral("masterField")))
             parameter.masterField.source = child.value(QStringLiteral("masterField"));
         dataset.parameters.push_back(parameter);
@@ -887,6 +897,10 @@ private:
     std::vector<qsizetype> m_lineStarts;
 };
 
+// No element of the format lies more than a few levels deep; the limit keeps a hostile file from
+// exhausting the stack when its nodes are checked and freed.
+constexpr size_t kMaximumDepth = 32;
+
 // Reads the whole file into nodes; a fault of the XML itself ends it.
 std::optional<Node> parse(const QByteArray& bytes, std::vector<LayoutFault>& faults) {
     QXmlStreamReader reader(bytes);
@@ -896,6 +910,12 @@ std::optional<Node> parse(const QByteArray& bytes, std::vector<LayoutFault>& fau
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() == kMaximumDepth) {
+                faults.push_back(
+                    {int(reader.lineNumber()), int(reader.columnNumber()) + 1,
+                     QStringLiteral("elementen liggen dieper genest dan %1 niveaus").arg(kMaximumDepth)});
+                return std::nullopt;
+            }
             Node node;
             node.name = reader.name().toString();
             node.attributes = reader.attributes();

@@ -33,6 +33,8 @@ public:
     // The row `ahead` rows after the current one (0: the next), read and held until next() reaches it;
     // null past the end.
     const std::vector<QVariant>* peek(size_t ahead);
+    // Frees the statement (the connection may run another one); the current row stays.
+    void release() { m_query.finish(); }
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }

@@ -3,16 +3,48 @@
 #include "core/AppError.h"
 #include "engine/ScriptHost.h"
 
+#include <QSqlError>
+
 ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer)
     : m_layout(layout), m_writer(writer), m_painter(writer, layout, *this),
       m_groupValues(layout.groups.size()), m_bandDataset(layout.mainDataset) {
-    for (size_t i = 0; i < layout.datasets.size(); ++i)
-        m_datasets.push_back(std::make_unique<QueryDataset>(layout, int(i), database));
+    openDetailConnection(database);
+    for (size_t i = 0; i < layout.datasets.size(); ++i) {
+        const bool detail = layout.datasets[i].role == Dataset::Role::Detail;
+        m_datasets.push_back(std::make_unique<QueryDataset>(
+            layout, int(i), detail && m_detailConnection.isValid() ? m_detailConnection : database));
+    }
     for (const Variable& variable : layout.variables)
         m_variables.emplace_back(variable.function);
 }
 
-ReportRun::~ReportRun() = default;
+ReportRun::~ReportRun() {
+    m_datasets.clear();
+    if (m_detailConnection.isValid()) {
+        const QString name = m_detailConnection.connectionName();
+        m_detailConnection.close();
+        m_detailConnection = {};
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// A server connection (SQL Server through FreeTDS) runs one statement at a time: while the main dataset's
+// rows are still being read, its detail datasets need a connection of their own.
+void ReportRun::openDetailConnection(const QSqlDatabase& database) {
+    bool details = false;
+    for (const Dataset& dataset : m_layout.datasets)
+        details = details || dataset.role == Dataset::Role::Detail;
+    if (!details || database.driverName() == QLatin1String("QSQLITE"))
+        return;
+    const QString name = QStringLiteral("zelvan-report-details-%1").arg(quintptr(this));
+    m_detailConnection = QSqlDatabase::cloneDatabase(database, name);
+    if (!m_detailConnection.open()) {
+        const QString error = m_detailConnection.lastError().text();
+        m_detailConnection = {};
+        QSqlDatabase::removeDatabase(name);
+        throw AppError(QStringLiteral("Tweede verbinding voor de detaildatasets: %1").arg(error));
+    }
+}
 
 QVariant ReportRun::value(const Expression& expression) {
     switch (expression.kind) {
@@ -173,14 +205,16 @@ void ReportRun::place(const Band& band, const QColor& shade) {
 
 void ReportRun::run() {
     m_now = QDateTime::currentDateTime();
+    // The other datasets are read before the main one, which stays open while the pages are written.
     for (size_t i = 0; i < m_datasets.size(); ++i) {
-        const Dataset::Role role = m_layout.datasets[i].role;
-        if (role == Dataset::Role::Detail)
+        if (m_layout.datasets[i].role != Dataset::Role::Lookup)
             continue;
         openDataset(*m_datasets[i]);
-        if (role == Dataset::Role::Lookup)
-            m_datasets[i]->next();
+        m_datasets[i]->next();
+        m_datasets[i]->release();
     }
+    if (m_layout.mainDataset >= 0)
+        openDataset(*m_datasets[size_t(m_layout.mainDataset)]);
     startPage();
     if (m_layout.mainDataset >= 0)
         walkRows();

@@ -30,6 +30,7 @@ public:
     void run();
 
 private:
+    void openDetailConnection(const QSqlDatabase& database);
     QVariant value(const Expression& expression) override;
     void syncScript();
     void openDataset(QueryDataset& dataset);
@@ -52,6 +53,7 @@ private:
     const Layout& m_layout;
     PdfWriter& m_writer;
     BandPainter m_painter;
+    QSqlDatabase m_detailConnection;
     std::vector<std::unique_ptr<QueryDataset>> m_datasets;
     std::vector<VariableValue> m_variables;
     BeforeOpen m_beforeOpen;

@@ -345,8 +345,8 @@ void ReportEngineTest::parametersAreGivenBeforeEachDatasetOpens() {
     } catch (const AppError& error) {
         QFAIL(qPrintable(error.message()));
     }
-    QCOMPARE(seen, (QStringList{QStringLiteral("kop+"), QStringLiteral("ritten+"), QStringLiteral("vast")}));
-    QCOMPARE(pageText(pdf, 1).trimmed(), QStringLiteral("20 Anna 3 vast"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("kop+"), QStringLiteral("vast"), QStringLiteral("ritten+")}));
+    QCOMPARE(pageText(pdf, 1).trimmed(), QStringLiteral("20 Anna 4 vast"));
 }
 
 void ReportEngineTest::layoutThatDoesNotLoad_data() {
@@ -357,6 +357,10 @@ void ReportEngineTest::layoutThatDoesNotLoad_data() {
                                << ":3:10: Opening and ending tag mismatch";
     QTest::newRow("unknown version") << "<report formatVersion=\"2\"/>"
                                      << ":1:1: <report>: formatVersion \"2\"";
+    // Deep enough to exhaust the stack if the nodes were kept.
+    QTest::newRow("nested too deep") << "<report formatVersion=\"1\">" +
+                                            QString(QStringLiteral("<a>")).repeated(200000)
+                                     << ":1:123: elementen liggen dieper genest dan 32 niveaus";
 }
 
 void ReportEngineTest::layoutThatDoesNotLoad() {
@@ -374,7 +378,8 @@ void ReportEngineTest::layoutThatDoesNotLoad() {
 void ReportEngineTest::faultsAreCollectedWithTheirLines() {
     const QString layout = write(QStringLiteral("fout.QR3"), QStringLiteral(R"(<report formatVersion="1">
   <dataset name="d">
-    <sql>SELECT a FROM t WHERE b = :onbekend</sql>
+    <sql>SELECT a FROM t WHERE b = :onbekend AND c = :van</sql>
+    <parameter name="van" type="date" default="2024-13-01"/>
   </dataset>
   <detail height="5" colour="red">
     <field x="0" y="0" width="10" height="5" expression="a" format="#.#.0"/>
@@ -388,11 +393,12 @@ void ReportEngineTest::faultsAreCollectedWithTheirLines() {
     const QStringList lines = engine.loadFailure().split(u'\n');
     const QStringList expected = {
         QStringLiteral(":2:3: <dataset>: de SQL gebruikt :onbekend"),
-        QStringLiteral(":5:3: <detail>: onbekend attribuut \"colour\""),
-        QStringLiteral(":8:5: <ellipse>: onbekend element in <detail>"),
-        QStringLiteral(":6:5: <field>: ongeldig getalpatroon \"#.#.0\""),
-        QStringLiteral(":7:5: <field>: script \"a +* 2\" is ongeldig"),
-        QStringLiteral(":9:5: <text>: x=\"zero\" is geen getal"),
+        QStringLiteral(":4:5: <parameter>: default: Parameter \"van\" (date): \"2024-13-01\" is geen datum"),
+        QStringLiteral(":6:3: <detail>: onbekend attribuut \"colour\""),
+        QStringLiteral(":9:5: <ellipse>: onbekend element in <detail>"),
+        QStringLiteral(":7:5: <field>: ongeldig getalpatroon \"#.#.0\""),
+        QStringLiteral(":8:5: <field>: script \"a +* 2\" is ongeldig"),
+        QStringLiteral(":10:5: <text>: x=\"zero\" is geen getal"),
     };
     QVERIFY2(lines.size() == expected.size(), qPrintable(engine.loadFailure()));
     for (const QString& fault : expected) {
@@ -507,21 +513,42 @@ void ReportEngineTest::odbcReportConnection() {
         QStringLiteral("CREATE TABLE ritten (chauffeur TEXT, rit_datum TEXT, km REAL);"
                        "INSERT INTO ritten VALUES ('Anna', '2023-12-31 23:00:00', 1.25),"
                        "('Anna', '2024-01-02 10:00:00', 2.5), ('Bert', '2024-01-03 10:00:00', 4);"));
+    // Master-detail: the detail rows are read while the master's rows are still pending.
+    const QString perDriver =
+        write(QStringLiteral("md.QR3"), QStringLiteral(R"(<report formatVersion="1" dataset="chauffeurs">
+  <dataset name="chauffeurs"><sql>SELECT DISTINCT chauffeur FROM ritten ORDER BY chauffeur</sql></dataset>
+  <dataset name="ritten" master="chauffeurs">
+    <parameter name="wie" masterField="chauffeur"/>
+    <sql>SELECT km FROM ritten WHERE chauffeur = :wie ORDER BY km</sql>
+  </dataset>
+  <detail height="5"><field x="0" y="0" width="50" height="5" expression="chauffeur"/></detail>
+  <subDetail dataset="ritten">
+    <detail height="5"><field x="10" y="0" width="50" height="5" text="rit {km:0.00}"/></detail>
+  </subDetail>
+</report>)"));
     QSqlDatabase odbc = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("odbc"));
     odbc.setDatabaseName(DbFixture::odbcDataSource());
     QVERIFY2(odbc.open(), qPrintable(odbc.lastError().text()));
     ReportEngine engine;
     engine.setBeforeOpenDataset([](ReportDataset& dataset) {
-        dataset.setParameterText(QStringLiteral("van"), QStringLiteral("01-01-2024"));
+        if (dataset.name() == QLatin1String("ritten") && dataset.hasNamedParameters())
+            try {
+                dataset.setParameterText(QStringLiteral("van"), QStringLiteral("01-01-2024"));
+            } catch (const AppError&) {
+            }
     });
-    const QString pdf = m_dir->filePath(QStringLiteral("odbc.pdf"));
+    const QString pdf = m_dir->filePath(QStringLiteral("odbc.pdf")),
+                  details = m_dir->filePath(QStringLiteral("md.pdf"));
     QVERIFY(engine.ExportLayout(grouped(), PdfExportFilter(pdf), odbc));
+    QVERIFY(engine.ExportLayout(perDriver, PdfExportFilter(details), odbc));
     odbc.close();
     odbc = {};
     QSqlDatabase::removeDatabase(QStringLiteral("odbc"));
     const QString text = pageText(pdf, 1);
     QVERIFY2(text.contains(u"Totaal Anna: 1 ritten, 2,5 km") && text.contains(u"Generaal 6,5 km"),
              qPrintable(text));
+    const QString lines = pageText(details, 1).simplified();
+    QCOMPARE(lines, QStringLiteral("Anna rit 1,25 rit 2,50 Bert rit 4,00"));
 }
 
 QTEST_GUILESS_MAIN(ReportEngineTest)
