@@ -18,7 +18,7 @@ VALUES (1, 'Maandoverzicht', 'Beste relatie,' || char(13, 10) || char(13, 10) ||
 
 INSERT INTO constanten (con_bdr_id, con_sms_gateway, con_sms_server, con_sms_actie, con_sms_inlognaam,
     con_sms_wachtwoord, con_sms_160_tekens, con_sms_afzender)
-VALUES (1, 1, '127.0.0.1', '/sms/send?', 'zelvan', 'geheim', 1, 'Zelvan');
+VALUES (1, 1, '127.0.0.1:8025', '/sms/send?', 'zelvan', 'geheim', 1, 'Zelvan');
 
 -- tra_id  what it shows
 -- 1       due, with parameters and the stored letter 1

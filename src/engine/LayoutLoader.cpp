@@ -899,6 +899,10 @@ private:
     std::vector<qsizetype> m_lineStarts;
 };
 
+// No element of the format lies more than a few levels deep; the limit keeps a hostile file from
+// exhausting the stack when its nodes are checked and freed.
+constexpr size_t kMaximumDepth = 32;
+
 // Reads the whole file into nodes; a fault of the XML itself ends it.
 std::optional<Node> parse(const QByteArray& bytes, std::vector<LayoutFault>& faults) {
     QXmlStreamReader reader(bytes);
@@ -908,6 +912,12 @@ std::optional<Node> parse(const QByteArray& bytes, std::vector<LayoutFault>& fau
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() == kMaximumDepth) {
+                faults.push_back(
+                    {int(reader.lineNumber()), int(reader.columnNumber()) + 1,
+                     QStringLiteral("elementen liggen dieper genest dan %1 niveaus").arg(kMaximumDepth)});
+                return std::nullopt;
+            }
             Node node;
             node.name = reader.name().toString();
             node.attributes = reader.attributes();

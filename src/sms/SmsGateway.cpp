@@ -7,6 +7,7 @@
 #include "sms/WebEncoding.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace {
@@ -19,7 +20,7 @@ QString encoded(const QString& value) {
 
 SmsGateway::SmsGateway(DataQuery& constants, TWebPost& webPost, ActivityLog& log)
     : reference([] { return int(QRandomGenerator::global()->bounded(100000)); }), ADOConstanten(constants),
-      WebPost1(webPost), m_log(log) {}
+      WebPost1(webPost), m_log(log), m_port(webPost.Port) {}
 
 QString SmsGateway::setting(const char* column) const {
     return ADOConstanten.text(QString::fromLatin1(column));
@@ -40,7 +41,7 @@ void SmsGateway::VerzendenSMSViaGateway(const QString& message, const QString& n
     const SmsForm form =
         ADOConstanten.integer(QStringLiteral("con_sms_gateway")) == 0 ? SmsForm::Post : SmsForm::Get;
     WebPost1.Action = form == SmsForm::Post ? postAction(text, number) : getAction(text, number);
-    WebPost1.Server = setting("con_sms_server");
+    setTarget(setting("con_sms_server"));
     if (!WebPost1.Send(form == SmsForm::Post ? QStringLiteral("POST") : QStringLiteral("GET")))
         return;
     const QString reply = WebPost1.Response();
@@ -66,6 +67,15 @@ QString SmsGateway::getAction(const QString& message, const QString& number) con
            encoded(number) + QStringLiteral("&body=") + encoded(message) + QStringLiteral("&sender=") +
            encoded(setting("con_sms_afzender")) + QStringLiteral("&reference=") +
            QString::number(reference());
+}
+
+// A gateway on another port than the poster's own is named "host:port"; the poster's port applies to a bare
+// host name, also after a message that named a port.
+void SmsGateway::setTarget(const QString& server) {
+    static const QRegularExpression hostAndPort(QStringLiteral("^([^:]+):(\\d{1,5})$"));
+    const QRegularExpressionMatch match = hostAndPort.match(server);
+    WebPost1.Server = match.hasMatch() ? match.captured(1) : server;
+    WebPost1.Port = match.hasMatch() ? match.captured(2).toInt() : m_port;
 }
 
 void SmsGateway::WebPost1Error(QObject*, const QString& ErrorStr, int) {

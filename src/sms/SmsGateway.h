@@ -12,7 +12,8 @@ class TWebPost;
 
 // Sends one text message through the company's SMS gateway, with the settings of table constanten read
 // anew for every message, and writes what the gateway answered to the activity log. The password never
-// reaches the log in clear.
+// reaches the log in clear. The poster's port at construction is the gateway's port unless the server
+// setting names one ("host:port").
 class SmsGateway {
 public:
     SmsGateway(DataQuery& ADOConstanten, TWebPost& WebPost1, ActivityLog& log);
@@ -31,10 +32,12 @@ private:
     QString postAction(const QString& message, const QString& number) const;
     QString getAction(const QString& message, const QString& number) const;
     QString setting(const char* column) const;
+    void setTarget(const QString& server);
     QString masked(QString text) const;
 
     DataQuery& ADOConstanten;
     TWebPost& WebPost1;
     ActivityLog& m_log;
+    const int m_port;
     QString m_password;
 };

@@ -66,7 +66,7 @@ QUrl TWebPost::target() const {
     QUrl url;
     url.setScheme(Port == kTlsPort ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(Server);
-    url.setPort(Port == 0 ? 80 : Port);
+    url.setPort(port());
     url.setPath(object.left(query), QUrl::TolerantMode);
     if (query >= 0)
         url.setQuery(object.mid(query + 1), QUrl::TolerantMode);
@@ -87,7 +87,7 @@ QByteArray TWebPost::body() const {
 bool TWebPost::Send(const QString& Verb) {
     const QUrl url = target();
     if (Server.trimmed().isEmpty() || !url.isValid()) {
-        reportError(QStringLiteral("Ongeldige server of poort: \"%1\", %2").arg(Server).arg(Port),
+        reportError(QStringLiteral("Ongeldige server of poort: \"%1\", %2").arg(Server).arg(port()),
                     QNetworkReply::HostNotFoundError);
         return false;
     }

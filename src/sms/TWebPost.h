@@ -48,6 +48,7 @@ public:
     static constexpr int kDefaultTimeOut = 60000;
 
 private:
+    int port() const { return Port == 0 ? 80 : Port; }
     QUrl target() const;
     QByteArray body() const;
     bool finish(QNetworkReply& reply);

@@ -324,16 +324,16 @@ private slots:
     // meaning; an empty number stops before anything is sent.
     void smsTestButtonSendsThroughTheGateway() {
         DbFixture database;
+        WebPostServer gateway({"--reply", "01"});
         database.sqlite(
             QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "
                            "con_sms_actie, con_sms_inlognaam, con_sms_wachtwoord, con_sms_afzender) "
-                           "values (1, 1, '127.0.0.1', '/sms?', 'zelvan', 'geheim', 'Zelvan')"));
-        WebPostServer gateway({"--reply", "01"});
+                           "values (1, 1, '127.0.0.1:%1', '/sms?', 'zelvan', 'geheim', 'Zelvan')")
+                .arg(gateway.port()));
         THoofdscherm window(database.folder(), m_clock, m_dialogs);
         window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
         QCOMPARE(window.webPost().Agent, QStringLiteral("Zelvan"));
         QCOMPARE(window.webPost().Port, 80);
-        window.webPost().Port = gateway.port();
         window.ui().SMSTestnummer->setText(QString());
         window.ui().Button2->click();
         window.ui().SMSTestnummer->setText(QStringLiteral("+31612345678"));

@@ -386,6 +386,10 @@ void ReportEngineTest::layoutThatDoesNotLoad_data() {
                                << ":3:10: Opening and ending tag mismatch";
     QTest::newRow("unknown version") << "<report formatVersion=\"2\"/>"
                                      << ":1:1: <report>: formatVersion \"2\"";
+    // Deep enough to exhaust the stack if the nodes were kept.
+    QTest::newRow("nested too deep") << "<report formatVersion=\"1\">" +
+                                            QString(QStringLiteral("<a>")).repeated(200000)
+                                     << ":1:123: elementen liggen dieper genest dan 32 niveaus";
 }
 
 void ReportEngineTest::layoutThatDoesNotLoad() {

@@ -76,8 +76,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QByteArray, requestLine);
         WebPostServer server({"--reply", "ok"});
-        settings(gateway, QStringLiteral("127.0.0.1"), cut);
-        m_post->Port = server.port();
+        settings(gateway, gatewayAt(server.port()), cut);
         m_gateway->VerzendenSMSViaGateway(message, QStringLiteral("+316"));
         QCOMPARE(server.requestLine(), requestLine);
         QCOMPARE(server.body(), QByteArray());
@@ -135,8 +134,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, logged);
         WebPostServer server({"--reply", reply});
-        settings(gateway, QStringLiteral("127.0.0.1"));
-        m_post->Port = server.port();
+        settings(gateway, gatewayAt(server.port()));
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("0612345678"));
         QCOMPARE(m_log->lines(), logged.isEmpty()
                                      ? QStringList()
@@ -145,8 +143,7 @@ private slots:
 
     void emptyMessageOrNumberSendsNothing() {
         WebPostServer server({"--reply", "0"});
-        settings(0, QStringLiteral("127.0.0.1"));
-        m_post->Port = server.port();
+        settings(0, gatewayAt(server.port()));
         for (const auto& [message, number] : QList<QPair<QString, QString>>{{"", "+316"}, {"Hallo", ""}})
             QVERIFY_THROWS_EXCEPTION(SilentAbort, m_gateway->VerzendenSMSViaGateway(message, number));
         QCOMPARE(
@@ -172,18 +169,30 @@ private slots:
         std::unique_ptr<WebPostServer> server;
         if (!serverArguments.isEmpty())
             server = std::make_unique<WebPostServer>(serverArguments);
-        settings(0, QStringLiteral("127.0.0.1"));
-        m_post->Port = server ? server->port() : unusedPort();
+        settings(0, gatewayAt(server ? server->port() : unusedPort()));
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(), QStringList{QStringLiteral("09:05") + logged});
     }
 
+    // A bare host name takes the poster's own port, also after a message to a gateway that named its port.
+    void portOfTheServerSetting() {
+        WebPostServer server({"--reply", "0"});
+        m_post->Port = unusedPort();
+        SmsGateway gateway(m_model->ADOConstanten, *m_post, *m_log);
+        settings(0, gatewayAt(server.port()));
+        gateway.VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
+        m_fixture->sqlite(QStringLiteral("update constanten set con_sms_server='127.0.0.1'"));
+        gateway.VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
+        QCOMPARE(m_log->lines(),
+                 (QStringList{QStringLiteral("09:05 - resultaat: Connection refused"),
+                              QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden")}));
+    }
+
     // Without a row for company 1 there is no server to send to; a broken table is raised to the caller.
     void missingSettings() {
-        m_post->Port = 8080;
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(),
-                 QStringList{QStringLiteral("09:05 - resultaat: Ongeldige server of poort: \"\", 8080")});
+                 QStringList{QStringLiteral("09:05 - resultaat: Ongeldige server of poort: \"\", 80")});
         QVERIFY(!m_model->ADOConstanten.active());
 
         m_fixture->sqlite(QStringLiteral("drop table constanten"));
@@ -193,6 +202,7 @@ private slots:
     }
 
 private:
+    static QString gatewayAt(int port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
     void settings(int gateway, const QString& server, int cut = 0) {
         m_fixture->sqlite(
             QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "

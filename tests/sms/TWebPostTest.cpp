@@ -134,6 +134,20 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
+    // A reply that breaks off is no reply, but what came is kept and the break is reported.
+    void replyBrokenOff() {
+        WebPostServer server({"--reply", "0123456789", "--close-after", "4"});
+        RecordingDialogs dialogs;
+        TWebPost post(dialogs);
+        Errors errors;
+        errors.attach(post);
+        post.Server = QStringLiteral("127.0.0.1");
+        post.Port = server.port();
+        QVERIFY(!post.Send(QStringLiteral("GET")));
+        QCOMPARE(post.Response(), QStringLiteral("0123"));
+        QCOMPARE(errors.texts, QStringList{QStringLiteral("Connection closed")});
+    }
+
     // Without a handler the error is shown; with WaitResponse off the request goes out but nothing is read.
     void withoutHandlerOrWaiting() {
         RecordingDialogs dialogs;
