@@ -1,11 +1,15 @@
 // The program as a whole process: where it puts its files, how it ends, that it runs once per folder and
 // without a display.
 #include "DbFixture.h"
+#include "PythonServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -31,6 +35,17 @@ QProcessEnvironment withoutDisplay() {
 }
 
 const QStringList kHeadless{QStringLiteral("--headless")};
+
+// Settings on the fixture's database for both connections, with scheduling switched off.
+QByteArray settingsFile(const DbFixture& database) {
+    const QByteArray path = database.databasePath().toUtf8();
+    return "<?xml version=\"1.0\" "
+           "encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm><xLoginServer_Text>sqlite:" +
+           path + "</xLoginServer_Text><xLoginDatabase_Text>" + path + "</xLoginDatabase_Text><xODBC_Text>" +
+           DbFixture::odbcDataSource().toUtf8() +
+           "</xODBC_Text><VODO_Controle_Checked>FALSE</VODO_Controle_Checked></Hoofdscherm></"
+           "Configuration>\n";
+}
 } // namespace
 
 class ProgramProcessTest : public QObject {
@@ -119,6 +134,29 @@ private slots:
         QVERIFY(!QFile::exists(lockPath()));
     }
 
+    // A database server that accepts the connection and never answers holds the first tick for one login
+    // time-out: a service stop meanwhile still ends the program in order, and the failure is logged.
+    void terminationWhileTheDatabaseIsSilentEndsInOrder() {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QByteArray server = "127.0.0.1," + QByteArray::number(listener.serverPort());
+        startCopy(kHeadless, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>"
+                             "<xLoginServer_Text>" +
+                                 server + "</xLoginServer_Text></Hoofdscherm></Configuration>\n");
+        if (QTest::currentTestFailed())
+            return;
+        // The first tick comes 15 s after the start and reads the company's settings.
+        QVERIFY(listener.waitForNewConnection(60000));
+        const std::unique_ptr<QTcpSocket> held(listener.nextPendingConnection());
+        ::kill(pid_t(m_program.processId()), SIGTERM);
+        QVERIFY(m_program.waitForFinished(60000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+        QVERIFY(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));
+        const QString output = QString::fromUtf8(m_program.readAllStandardError());
+        QVERIFY2(output.contains(QStringLiteral("Timeout expired")), qPrintable(output));
+    }
+
     void aKilledProgramLeavesTheFileAsItWas() {
         startCopy();
         if (QTest::currentTestFailed())
@@ -190,14 +228,7 @@ private slots:
                 "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
                 "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2001-01-01 00:00:00', 7, 1, "
                 "'/bestaat/niet/Omzet.QR3')"));
-        const QByteArray settings =
-            "<?xml version=\"1.0\" "
-            "encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm><xLoginServer_Text>sqlite:" +
-            database.databasePath().toUtf8() + "</xLoginServer_Text><xLoginDatabase_Text>" +
-            database.databasePath().toUtf8() + "</xLoginDatabase_Text><xODBC_Text>" +
-            DbFixture::odbcDataSource().toUtf8() +
-            "</xODBC_Text><VODO_Controle_Checked>FALSE</VODO_Controle_Checked></Hoofdscherm></"
-            "Configuration>\n";
+        const QByteArray settings = settingsFile(database);
         makeCopy(settings);
         QProcess program;
         program.setProcessEnvironment(withoutDisplay());
@@ -212,6 +243,38 @@ private slots:
             database.sqlite(QStringLiteral("select count(*) from Transparantie where tra_laatste_rapport "
                                            "is not null")),
             due ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // What a cron user gets on the demo database: every due subscription's report, mailed with its PDF.
+    void runOnceMailsEveryDueReportOfTheDemoDatabase() {
+        PythonServer smtp(QStringLiteral("smtp_server.py"), {});
+        QVERIFY(smtp.port() > 0);
+        DbFixture database;
+        QProcess makeDemo;
+        makeDemo.start(DbFixture::sourceDir() + QStringLiteral("/scripts/make-demo-db"),
+                       {database.databasePath(), DbFixture::sourceDir() + QStringLiteral("/layouts")});
+        QVERIFY(makeDemo.waitForFinished(60000) && makeDemo.exitCode() == 0);
+        database.sqlite(
+            QStringLiteral("update BEDRIJVEN set bdr_smtp_server = '127.0.0.1', bdr_smtp_web_poort = %1")
+                .arg(smtp.port()));
+        const int due = database
+                            .sqlite(QStringLiteral("select count(*) from Transparantie where tra_bdr_id = 1 "
+                                                   "and tra_actief = 1 and tra_volgende_rapport <= "
+                                                   "datetime('now', 'localtime')"))
+                            .toInt();
+        QVERIFY(due > 0);
+        makeCopy(settingsFile(database));
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay());
+        program.start(programPath(), {QStringLiteral("--run-once")});
+        QVERIFY(program.waitForFinished(120000));
+        const QString output = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
+        QCOMPARE(output.count(QStringLiteral(" - Verzenden rapport gestart ")), due);
+        const QStringList received = QDir(smtp.outDir()).entryList({QStringLiteral("*.eml")});
+        QCOMPARE(received.size(), due);
+        for (const QString& name : received)
+            QVERIFY(smtp.file(name).contains("Content-Type: application/pdf"));
     }
 
     void helpAndWrongOptionsNeedNoDisplay_data() {

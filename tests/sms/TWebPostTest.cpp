@@ -168,6 +168,26 @@ private slots:
         QCOMPARE(dialogs.shown.size(), 1);
     }
 
+    // The program ending while a request waits (every event loop told to exit) ends the request quietly.
+    void programEndingStopsTheWait() {
+        WebPostServer server({"--silent"});
+        RecordingDialogs dialogs;
+        TWebPost post(dialogs);
+        Errors errors;
+        errors.attach(post);
+        post.Server = QStringLiteral("127.0.0.1");
+        post.Port = server.port();
+        // Event loops stay closed after an exit until the application's own loop runs again.
+        const auto reopen = qScopeGuard([] {
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+        });
+        QTimer::singleShot(100, [] { QCoreApplication::exit(); });
+        QVERIFY(!post.Send(QStringLiteral("GET")));
+        QCOMPARE(errors.texts, QStringList());
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
     // The system's proxy (here from the environment) carries these requests, with credentials when the
     // proxy asks for them.
     void systemProxy_data() {
