@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 const QString kRoot = QStringLiteral("Configuration");
@@ -91,6 +92,17 @@ bool nestingFits(const QByteArray& content) {
 bool isReadOnly(const QFileInfo& info) {
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return !(info.permissions() & writeBits) || !info.isWritable();
+}
+
+// A new file holds the database password, so it is its owner's alone; in a folder shared with a group
+// (setgid, as the package sets up the program folder) the group's members, who run the program too, keep
+// reading and writing it.
+QFile::Permissions newFilePermissions(const QString& folder) {
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) == 0 && (status.st_mode & S_ISGID))
+        permissions |= QFile::ReadGroup | QFile::WriteGroup;
+    return permissions;
 }
 
 void reportOnStandardError(const QString& text) {
@@ -180,10 +192,10 @@ void SettingsStore::writeFile() {
                 .arg(m_filePath));
         return;
     }
-    // The file holds the database password: only its owner reads a new one. An existing file keeps its mode.
+    // An existing file keeps its mode.
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) ||
-        (!info.exists() && !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
+        (!info.exists() && !file.setPermissions(newFilePermissions(info.absolutePath()))) ||
         file.write(m_document.toByteArray(2)) < 0 || !file.commit())
         reportOnStandardError(QStringLiteral("cannot write %1: %2").arg(m_filePath, file.errorString()));
 }

@@ -33,7 +33,8 @@ public:
     void ADOBeforeConnect();
     const QString& connectionString() const { return m_connectionString; }
 
-    // Connects unless connected; every failure is an AppError with the driver's message.
+    // Connects unless connected; every failure is an AppError with the driver's message, or naming the
+    // field whose value the connection cannot pass on unchanged. A login gives up after the time-out.
     void open();
     void close();
     bool connected() const;

@@ -19,7 +19,8 @@ public:
     void RapportDatabaseBeforeConnect();
     const QStringList& params() const { return m_params; }
 
-    // Rebuilds the parameters and connects; a failure is an AppError with the driver's message.
+    // Rebuilds the parameters and connects; a failure is an AppError with the driver's message, or naming
+    // the field whose value the connection cannot pass on unchanged. A login gives up after the time-out.
     void open();
     void close();
     bool connected() const;

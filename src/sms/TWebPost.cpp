@@ -114,6 +114,11 @@ bool TWebPost::Send(const QString& Verb) {
         connect(pending, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
     if (!pending->isFinished())
         loop.exec();
+    if (WaitResponse && !pending->isFinished()) {
+        // The program is ending: it told every event loop to exit. Nothing to report to anyone.
+        pending->abort();
+        return false;
+    }
     return finish(*pending);
 }
 

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -129,6 +132,29 @@ private slots:
         QVERIFY(written.contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
         QVERIFY(written.contains("<SMSTestbericht_Text>ZELVAN TESTBERICHT</SMSTestbericht_Text>"));
         QVERIFY(!QFile::exists(lockPath()));
+    }
+
+    // A database server that accepts the connection and never answers holds the first tick for one login
+    // time-out: a service stop meanwhile still ends the program in order, and the failure is logged.
+    void terminationWhileTheDatabaseIsSilentEndsInOrder() {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QByteArray server = "127.0.0.1," + QByteArray::number(listener.serverPort());
+        startCopy(kHeadless, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>"
+                             "<xLoginServer_Text>" +
+                                 server + "</xLoginServer_Text></Hoofdscherm></Configuration>\n");
+        if (QTest::currentTestFailed())
+            return;
+        // The first tick comes 15 s after the start and reads the company's settings.
+        QVERIFY(listener.waitForNewConnection(60000));
+        const std::unique_ptr<QTcpSocket> held(listener.nextPendingConnection());
+        ::kill(pid_t(m_program.processId()), SIGTERM);
+        QVERIFY(m_program.waitForFinished(60000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+        QVERIFY(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));
+        const QString output = QString::fromUtf8(m_program.readAllStandardError());
+        QVERIFY2(output.contains(QStringLiteral("Timeout expired")), qPrintable(output));
     }
 
     void aKilledProgramLeavesTheFileAsItWas() {

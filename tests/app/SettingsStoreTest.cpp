@@ -109,6 +109,21 @@ private slots:
         QVERIFY(readFile(path()).contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
     }
 
+    // A value spoilt by hand is skipped like any value that does not convert; the others are restored.
+    void undecodableValueIsSkipped() {
+        writeFile(path(), "<Configuration><Hoofdscherm>"
+                          "<xPaswoordSQL_Text encoding=\"base64\">not base64!</xPaswoordSQL_Text>"
+                          "<VODO_Controle_Checked encoding=\"rot13\">GEHR</VODO_Controle_Checked>"
+                          "<Gebruikersnummer_Value encoding=\"base64\">NDI=</Gebruikersnummer_Value>"
+                          "</Hoofdscherm></Configuration>");
+        Values values;
+        values.text = QStringLiteral("design time");
+        QVERIFY(run(values));
+        QCOMPARE(values.text, QStringLiteral("design time"));
+        QCOMPARE(values.check, false);
+        QCOMPARE(values.number, 42);
+    }
+
     void foreignEncodingIsWrittenAsDeclared_data() {
         QTest::addColumn<QByteArray>("content");
         const QString text = QStringLiteral("<Configuration><Hoofdscherm><xPaswoordSQL_Text>w\u00e4chter"
@@ -179,6 +194,14 @@ private slots:
         QVERIFY(run(values, [&] { values.number = 3; }));
         QCOMPARE(modeOf(path()), mode_t(0640));
         QVERIFY(readFile(path()).contains("<Gebruikersnummer_Value>3<"));
+    }
+
+    // The package's program folder hands its group on (setgid): the group's members share the settings.
+    void newFileInASharedFolderIsTheGroupsToo() {
+        QCOMPARE(::chmod(QFile::encodeName(m_folder.path()).constData(), 02770), 0);
+        Values values;
+        QVERIFY(run(values));
+        QCOMPARE(modeOf(path()), mode_t(0660));
     }
 
     // Checked by the bits, so that it holds for every user, root included.

@@ -2,29 +2,26 @@
 // proxy the environment names.
 #include "app/ZelvanApplication.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QNetworkProxyFactory>
 #include <QtTest>
 
 class ZelvanApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A proxy that accepts anything: a socket that went through it would reach it first.
+    // The proxy a socket would take for an SMTP server is asked of the application's proxy settings;
+    // nothing is looked up or connected, so the test stays off the network.
     void socketsIgnoreTheSystemProxy() {
-        QTcpServer proxy;
-        QVERIFY(proxy.listen(QHostAddress::LocalHost));
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
-            qputenv(name, "http://127.0.0.1:" + QByteArray::number(proxy.serverPort()));
+            qputenv(name, "http://127.0.0.1:3128");
         int argc = 1;
         char name[] = "ZelvanVODO";
         char* argv[] = {name, nullptr};
         ZelvanApplication app(argc, argv);
 
-        QTcpSocket smtp;
-        smtp.connectToHost(QStringLiteral("smtp.zelvan.test"), 25);
-        smtp.waitForConnected(10000);
-        QVERIFY(!proxy.waitForNewConnection(200));
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(
+            QStringLiteral("smtp.zelvan.test"), 25, QString(), QNetworkProxyQuery::TcpSocket));
+        QCOMPARE(proxies.value(0).type(), QNetworkProxy::NoProxy);
     }
 };
 

@@ -134,6 +134,20 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
+    // A reply that breaks off is no reply, but what came is kept and the break is reported.
+    void replyBrokenOff() {
+        WebPostServer server({"--reply", "0123456789", "--close-after", "4"});
+        RecordingDialogs dialogs;
+        TWebPost post(dialogs);
+        Errors errors;
+        errors.attach(post);
+        post.Server = QStringLiteral("127.0.0.1");
+        post.Port = server.port();
+        QVERIFY(!post.Send(QStringLiteral("GET")));
+        QCOMPARE(post.Response(), QStringLiteral("0123"));
+        QCOMPARE(errors.texts, QStringList{QStringLiteral("Connection closed")});
+    }
+
     // Without a handler the error is shown; with WaitResponse off the request goes out but nothing is read.
     void withoutHandlerOrWaiting() {
         RecordingDialogs dialogs;
@@ -152,6 +166,26 @@ private slots:
         QCOMPARE(post.Response(), QString());
         QTRY_VERIFY(server.requestLine().startsWith("GET / HTTP/1.1"));
         QCOMPARE(dialogs.shown.size(), 1);
+    }
+
+    // The program ending while a request waits (every event loop told to exit) ends the request quietly.
+    void programEndingStopsTheWait() {
+        WebPostServer server({"--silent"});
+        RecordingDialogs dialogs;
+        TWebPost post(dialogs);
+        Errors errors;
+        errors.attach(post);
+        post.Server = QStringLiteral("127.0.0.1");
+        post.Port = server.port();
+        // Event loops stay closed after an exit until the application's own loop runs again.
+        const auto reopen = qScopeGuard([] {
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+        });
+        QTimer::singleShot(100, [] { QCoreApplication::exit(); });
+        QVERIFY(!post.Send(QStringLiteral("GET")));
+        QCOMPARE(errors.texts, QStringList());
+        QVERIFY(dialogs.shown.isEmpty());
     }
 
     // The system's proxy (here from the environment) carries these requests, with credentials when the

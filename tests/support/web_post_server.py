@@ -9,6 +9,7 @@ lines, body) to OUTDIR/requests.raw. The answer:
   --chunk N, --delay S
                      write the answer in pieces of N bytes with S seconds between them
   --silent           read the request and never answer (the connection stays open)
+  --close-after N    announce the whole body but close the connection after N of its bytes
   --tls MODE         TLS with a certificate made at start: "wrong-host" (issued for another name by a
                      trusted test CA), "expired" (for the right address, trusted CA, out of date) or
                      "untrusted" (right address, unknown CA). The trusted CA goes to OUTDIR/ca.pem.
@@ -38,6 +39,7 @@ def parse_args():
     parser.add_argument("--chunk", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--close-after", type=int)
     parser.add_argument("--tls", choices=["wrong-host", "expired", "untrusted"])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -134,6 +136,8 @@ class Handler(socketserver.BaseRequestHandler):
         body = ARGS.reply.encode("latin-1" if ARGS.reply_latin1 else "utf-8")
         answer = ("HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                   % (ARGS.status, ARGS.reason, len(body))).encode("latin-1") + body
+        if ARGS.close_after is not None:
+            answer = answer[:len(answer) - len(body) + ARGS.close_after]
         step = ARGS.chunk or len(answer)
         for at in range(0, len(answer), step):
             sock.sendall(answer[at:at + step])
