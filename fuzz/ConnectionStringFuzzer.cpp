@@ -43,8 +43,7 @@ Pairs readAsFreeTds(const QString& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QStringList lines =
-        QString::fromUtf8(FuzzInput::bytes(data, size)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(FuzzInput::bytes(data, size)).split(QLatin1Char('\n'));
     DatabaseSettings edits;
     QString* fields[] = {&edits.server, &edits.database, &edits.login, &edits.password};
     for (qsizetype i = 0; i < lines.size() && i < 4; ++i)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 // What the fuzzers share: the input as bytes, as a file for readers that take a path, and a stop that
@@ -26,10 +27,13 @@ inline QString asFile(const uint8_t* data, size_t size, const QString& name) {
     return path;
 }
 
-// A broken property of the code under test: libFuzzer keeps the input that led here.
-inline void require(bool condition) {
-    if (!condition)
-        std::abort();
+// A broken property of the code under test: libFuzzer keeps the input that led here. The line named is the
+// caller's (the fuzzers are built with clang only).
+inline void require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "%s:%d: required property does not hold\n", file, line);
+    std::abort();
 }
 
 } // namespace FuzzInput

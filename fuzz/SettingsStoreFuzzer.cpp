@@ -48,14 +48,17 @@ bool operator==(const Values& a, const Values& b) {
 } // namespace
 
 // Whatever the file held, what the program then wrote must read back at the next start exactly as it was,
-// the value typed in that run included (taken from the input's first bytes).
+// the value typed in that run included (taken from the input's first bytes). A file the store could not
+// read is replaced by one the start after it reads, where the typing happens instead.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzInput::asFile(data, size, QStringLiteral("ZelvanVODO.xml"));
     const QString typed =
         QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(qMin<size_t>(size, 24)));
     Values values;
-    if (!run(path, values, [&] { values.password = typed; }))
-        return 0;
+    if (!run(path, values, [&] { values.password = typed; })) {
+        values = Values();
+        FuzzInput::require(run(path, values, [&] { values.password = typed; }));
+    }
     Values next;
     FuzzInput::require(run(path, next, [] {}));
     FuzzInput::require(next == values);
