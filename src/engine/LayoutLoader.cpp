@@ -309,6 +309,7 @@ void Builder::readDataset(const Node& node) {
     Dataset dataset;
     dataset.name = node.value(QStringLiteral("name"));
     dataset.line = node.line;
+    dataset.column = node.column;
     if (dataset.name.isEmpty())
         fault(node, QStringLiteral("attribuut \"name\" ontbreekt"));
     else if (datasetIndex(dataset.name) >= 0)
