@@ -12,7 +12,8 @@ class TdsServer {
 public:
     // Stall: the login is accepted, and nothing after it is ever answered.
     enum Answer { Accept, Refuse, Stall };
-    explicit TdsServer(Answer answer = Accept) : m_server(QStringLiteral("tds_server.py"), arguments(answer)) {}
+    explicit TdsServer(Answer answer = Accept)
+        : m_server(QStringLiteral("tds_server.py"), arguments(answer)) {}
 
     int port() const { return m_server.port(); }
     // "127.0.0.1,port", as the server edit names it.
