@@ -38,17 +38,6 @@ void setStatementTimeout(const QSqlQuery& query, int seconds) {
     if (statement)
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
-bool connectionDead(const QSqlDatabase& database) {
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return false;
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
-    return connection &&
-           SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-           dead == SQL_CD_TRUE;
-}
-
 // A pair "TDS_Version=…" typed after the server name (as in "server;TDS_Version=7.4") chooses another
 // protocol version than the standard one.
 QString tdsVersionOf(const ConnectionString& parsed) {
@@ -116,13 +105,6 @@ void MainConnection::connectSqlServer(const ConnectionString& parsed) {
     m_embedded = false;
     m_connection.addOdbc(sqlServerAttributes(parsed), ConnectionTimeoutSeconds);
     m_connection.open();
-    // After the login Qt's driver runs statements of its own and ignores their failure: a server that
-    // stopped answering leaves a connection that only looks open.
-    if (connectionDead(m_connection.database())) {
-        close();
-        throw AppError(QStringLiteral("De SQL server antwoordde na het aanmelden niet binnen %1 seconden")
-                           .arg(ConnectionTimeoutSeconds));
-    }
 }
 
 void MainConnection::connectEmbedded(const QString& path) {

@@ -3,7 +3,11 @@
 #include "db/DriverError.h"
 #include "db/OdbcAttributes.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QVariant>
+#include <sql.h>
+#include <sqlext.h>
 
 NamedConnection::NamedConnection(const QString& prefix) {
     static int counter = 0;
@@ -27,6 +31,16 @@ QString textForQt(const QString& text) {
                            !text.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive);
     return qtAddsDsn && text.startsWith(dsn, Qt::CaseInsensitive) ? text.mid(dsn.size()) : text;
 }
+bool odbcConnectionDead(const QSqlDatabase& database) {
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return connection &&
+           SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
 } // namespace
 
 void NamedConnection::addOdbc(const OdbcAttributes& attributes, int loginTimeoutSeconds) {
@@ -38,13 +52,20 @@ void NamedConnection::addOdbc(const OdbcAttributes& attributes, int loginTimeout
 
 void NamedConnection::open() {
     QSqlDatabase db = database();
-    if (db.open())
-        return;
-    const DriverError error(db.lastError());
-    // Qt removes a connection only when no handle to it is left.
-    db = QSqlDatabase();
-    close();
-    throw error;
+    if (!db.open()) {
+        const DriverError error(db.lastError());
+        // Qt removes a connection only when no handle to it is left.
+        db = QSqlDatabase();
+        close();
+        throw error;
+    }
+    // After the login Qt's ODBC driver runs statements of its own and ignores their failure: a server
+    // that stopped answering leaves a connection that only looks open.
+    if (odbcConnectionDead(db)) {
+        db = QSqlDatabase();
+        close();
+        throw AppError(QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer"));
+    }
 }
 
 void NamedConnection::close() {

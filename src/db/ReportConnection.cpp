@@ -2,6 +2,7 @@
 
 #include "db/MainConnection.h"
 #include "db/OdbcAttributes.h"
+#include "db/OdbcDataSource.h"
 #include "db/TdsVersion.h"
 
 ReportConnection::ReportConnection(std::function<DatabaseSettings()> settings)
@@ -51,8 +52,15 @@ void ReportConnection::open() {
     const QString database = param(QStringLiteral("DATABASE NAME"));
     if (!database.isEmpty())
         attributes.add(QStringLiteral("DATABASE"), database, DatabaseSettings::databaseCaption());
-    if (TdsVersion::missingIn(dataSource))
-        attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
+    // FreeTDS gets a protocol version and a bound on every statement, the layouts' queries included,
+    // unless the data source names its own.
+    const OdbcDataSource source(dataSource);
+    if (source.servedByFreeTds()) {
+        if (source.entry("TDS_Version").isEmpty())
+            attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
+        if (source.entry("Timeout").isEmpty())
+            attributes.add(QStringLiteral("Timeout"), QString::number(MainConnection::CommandTimeoutSeconds));
+    }
     m_connection.addOdbc(attributes, MainConnection::ConnectionTimeoutSeconds);
     m_connection.open();
 }

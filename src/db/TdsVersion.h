@@ -10,7 +10,4 @@ public:
     static QString standard() { return QStringLiteral("7.3"); }
     // A version FreeTDS can ask a SQL Server for.
     static bool valid(const QString& version);
-    // Whether a connection to this odbc.ini data source must name the version: FreeTDS serves it and the
-    // data source names none itself.
-    static bool missingIn(const QString& dataSource);
 };

@@ -130,8 +130,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const QString message = openFailure(connection);
-        QCOMPARE(message,
-                 QStringLiteral("De SQL server antwoordde na het aanmelden niet binnen 15 seconden"));
+        QCOMPARE(message, QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer"));
         QVERIFY(clock.elapsed() < 6 * MainConnection::ConnectionTimeoutSeconds * 1000);
         QVERIFY(!connection.connected());
     }

@@ -2,7 +2,10 @@
 #include "DbFixture.h"
 #include "TdsServer.h"
 #include "core/AppError.h"
+#include "db/MainConnection.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -151,6 +154,39 @@ private slots:
         }
         QVERIFY(!connection.connected());
         QVERIFY(server.logins().isEmpty());
+    }
+
+    // A data source's own statement time-out bounds the layouts' queries and the driver's statements
+    // while connecting: a server silent after the login fails the connect, a query without an answer fails.
+    void statementsAreBoundedByTheDataSourcesTimeout() {
+        DbFixture fixture;
+        TdsServer silent(TdsServer::Stall);
+        const DatabaseSettings silentEdits{{},
+                                           QStringLiteral("Zelvan"),
+                                           QStringLiteral("sa"),
+                                           QStringLiteral("geheim"),
+                                           addTdsDataSource(fixture, silent, {QStringLiteral("Timeout=2")})};
+        ReportConnection stalled([&] { return silentEdits; });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(AppError, stalled.open());
+        QVERIFY(!stalled.connected());
+
+        TdsServer server;
+        const DatabaseSettings edits{{},
+                                     QStringLiteral("Zelvan"),
+                                     QStringLiteral("sa"),
+                                     QStringLiteral("geheim"),
+                                     addTdsDataSource(fixture, server, {QStringLiteral("Timeout=2")})};
+        ReportConnection connection([&] { return edits; });
+        connection.open();
+        {
+            QSqlQuery query(connection.database());
+            QVERIFY(!query.exec(QStringLiteral("WAITFOR DELAY '01:00:00'")));
+            QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("Timeout expired")),
+                     qPrintable(query.lastError().databaseText()));
+        }
+        QVERIFY(clock.elapsed() < MainConnection::CommandTimeoutSeconds * 1000);
     }
 
     void unknownDataSourceFailsWithTheDriverManagersMessage() {
