@@ -54,16 +54,26 @@ bool hasFamily(FcPattern* pattern, const QString& family) {
     }
 }
 
+// The fonts are looked up in a fontconfig configuration of our own, loaded once and freed at exit: the
+// library's default configuration is never freed, which the sanitizer build reports as a leak.
+FcConfig* configuration() {
+    struct ConfigDeleter {
+        void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+    };
+    static const std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    return config.get();
+}
+
 Pattern bestMatch(const QString& family, bool bold, bool italic) {
     Pattern request(FcPatternCreate());
     const QByteArray name = family.toUtf8();
     FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
     FcPatternAddInteger(request.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(request.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+    FcConfigSubstitute(configuration(), request.get(), FcMatchPattern);
     FcDefaultSubstitute(request.get());
     FcResult result = FcResultNoMatch;
-    return Pattern(FcFontMatch(nullptr, request.get(), &result));
+    return Pattern(FcFontMatch(configuration(), request.get(), &result));
 }
 
 } // namespace

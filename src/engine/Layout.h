@@ -150,6 +150,7 @@ struct Dataset {
     enum class Role { Lookup, Main, Detail };
     QString name;
     int line = 0;
+    int column = 0;
     int master = -1;
     Role role = Role::Lookup;
     std::vector<Parameter> parameters;

@@ -13,7 +13,14 @@ std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, cons
         try {
             dataset.open([](const Expression&) { return QVariant(); });
         } catch (const AppError& error) {
-            faults.push_back({layout.datasets[i].line, 1, error.message()});
+            // The dataset's own errors already begin with its place.
+            const Dataset& model = layout.datasets[i];
+            const QString place =
+                QStringLiteral("%1:%2:%3: ").arg(layout.file).arg(model.line).arg(model.column);
+            QString message = error.message();
+            if (message.startsWith(place))
+                message.remove(0, place.size());
+            faults.push_back({model.line, model.column, message});
             continue;
         }
         const std::vector<LayoutFault> missing = dataset.missingColumns();

@@ -309,6 +309,7 @@ void Builder::readDataset(const Node& node) {
     Dataset dataset;
     dataset.name = node.value(QStringLiteral("name"));
     dataset.line = node.line;
+    dataset.column = node.column;
     if (dataset.name.isEmpty())
         fault(node, QStringLiteral("attribuut \"name\" ontbreekt"));
     else if (datasetIndex(dataset.name) >= 0)
@@ -536,7 +537,7 @@ Expression Builder::expression(const Node& node, const QString& text, int datase
         }
     }
     QString error;
-    result.index = scripts().addExpression(result.source, m_fileName, node.line, error);
+    result.index = scripts().addExpression(result.source, error);
     if (result.index < 0)
         fault(node, QStringLiteral("script \"%1\" is ongeldig: %2").arg(result.source, error));
     else
@@ -645,8 +646,10 @@ void Builder::readSubDetail(const Node& node) {
 
 Band Builder::readBand(const Node& node, int dataset) {
     const bool detail = node.name == QLatin1String("detail");
-    const bool pageBand =
-        node.name == QLatin1String("pageHeader") || node.name == QLatin1String("pageFooter");
+    // Bands painted at fixed places on every page cannot move what follows to a new page.
+    const bool pageBand = node.name == QLatin1String("pageHeader") ||
+                          node.name == QLatin1String("pageFooter") ||
+                          node.name == QLatin1String("columnHeader");
     if (detail)
         allow(node, {"height", "shadeOddRows", "newPageAfter"});
     else if (pageBand)

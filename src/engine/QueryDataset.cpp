@@ -11,6 +11,9 @@ QueryDataset::QueryDataset(const Layout& layout, int index, const QSqlDatabase& 
       m_texts(m_model.parameters.size()), m_values(m_model.parameters.size()),
       m_current(size_t(m_model.columns.size())), m_previous(size_t(m_model.columns.size())) {
     m_query.setForwardOnly(true);
+    // SQL Server's decimal and money columns would otherwise arrive as text ("12.3400"), printed as such
+    // when a field has no format.
+    m_query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
 }
 
 QString QueryDataset::name() const {
@@ -47,11 +50,19 @@ QVariant QueryDataset::parameterValue(int index) const {
 }
 
 void QueryDataset::open(const std::function<QVariant(const Expression&)>& masterValue) {
-    const QString place =
-        QStringLiteral("Dataset \"%1\" (%2:%3)").arg(m_model.name, m_layout.file).arg(m_model.line);
+    // Where the dataset is written, as editors read it: the run's errors point the author at it.
+    const QString place = QStringLiteral("%1:%2:%3: dataset \"%4\"")
+                              .arg(m_layout.file)
+                              .arg(m_model.line)
+                              .arg(m_model.column)
+                              .arg(m_model.name);
     if (!m_everOpened) {
-        for (size_t i = 0; i < m_model.parameters.size(); ++i)
-            m_values[i] = m_model.parameters[i].masterField.isSet() ? QVariant() : parameterValue(int(i));
+        try {
+            for (size_t i = 0; i < m_model.parameters.size(); ++i)
+                m_values[i] = m_model.parameters[i].masterField.isSet() ? QVariant() : parameterValue(int(i));
+        } catch (const AppError& error) {
+            throw AppError(place + QStringLiteral(": ") + error.message());
+        }
     }
     for (size_t i = 0; i < m_model.parameters.size(); ++i)
         if (m_model.parameters[i].masterField.isSet() && masterValue)

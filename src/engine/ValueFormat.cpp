@@ -61,6 +61,10 @@ void ValueFormat::compileNumber(const QString& pattern) {
         m_error = QStringLiteral("ongeldig getalpatroon \"%1\"").arg(pattern);
         return;
     }
+    if (fraction.size() > 9) {
+        m_error = QStringLiteral("getalpatroon \"%1\": hoogstens 9 decimalen").arg(pattern);
+        return;
+    }
     m_grouping = integer.contains(u',');
     m_minInteger = int(integer.count(u'0'));
     m_minDecimals = int(fraction.count(u'0'));
@@ -175,10 +179,11 @@ void appendTwo(QString& out, int n) {
 } // namespace
 
 QString ValueFormat::formatNumber(double value, const FormatLocale& locale) const {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scale = powers[m_maxDecimals];
+    // Beyond this the digits no longer fit the integer the value is rounded in.
+    if (!std::isfinite(value) || std::fabs(value) * scale >= 1e18)
         return QString::number(value, 'f', m_maxDecimals);
-    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    const double scale = m_maxDecimals < 13 ? powers[m_maxDecimals] : std::pow(10.0, m_maxDecimals);
     // Half away from zero, after removing the binary noise of a value such as 1.005.
     const double scaled = std::round(std::fabs(value) * scale * (1 + 1e-12));
     auto units = static_cast<unsigned long long>(scaled);

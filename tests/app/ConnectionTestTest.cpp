@@ -6,6 +6,8 @@
 #include "core/AppError.h"
 #include "db/MainConnection.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
@@ -33,14 +35,26 @@ private slots:
         QCOMPARE(m_log->lines(), QStringList{QStringLiteral("oude regel")});
     }
 
+    void failureReplacesTheLogWithTwoLines_data() {
+        QTest::addColumn<bool>("silentServer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing database file") << false << "unable to open database file";
+        // A server that accepts the connection and never answers: the login gives up after its time-out.
+        QTest::newRow("silent server") << true << "Timeout expired";
+    }
     void failureReplacesTheLogWithTwoLines() {
-        m_edits.server = QStringLiteral("sqlite:ontbreekt.db");
+        QFETCH(bool, silentServer);
+        QFETCH(QString, message);
+        QTcpServer listener; // the kernel accepts its connections; nobody here ever answers
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        m_edits.server = silentServer ? QStringLiteral("127.0.0.1,%1").arg(listener.serverPort())
+                                      : QStringLiteral("sqlite:ontbreekt.db");
         test().Button3Click();
         QVERIFY(m_dialogs.shown.isEmpty());
         QVERIFY(!m_connection->connected());
         const QStringList lines = m_log->lines();
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines.at(1).contains(QStringLiteral("unable to open database file")));
+        QVERIFY2(lines.at(1).contains(message), qPrintable(lines.at(1)));
         QCOMPARE(lines.at(0), QStringLiteral("09:05 - ") + lines.at(1));
     }
 

@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void groupsAndTotalsAcrossPages();
     void wholeGroupsAndReprintedHeaders();
+    void nestedGroups();
     void emptyResult_data();
     void emptyResult();
     void parameterTextsConvertOrFail_data();
@@ -88,6 +89,7 @@ private slots:
     void failedRunLeavesThePreviousPdf_data();
     void failedRunLeavesThePreviousPdf();
     void formatsStylesScriptsAndMasterDetail();
+    void scriptThatRunsForeverIsStopped();
     void odbcReportConnection();
 
 private:
@@ -206,6 +208,34 @@ void ReportEngineTest::wholeGroupsAndReprintedHeaders() {
              qPrintable(second));
     QVERIFY2(third.trimmed().startsWith(u"Cor") && third.count(u"01-2024") == 6, qPrintable(third));
     QVERIFY(pageText(pdf, 4).contains(u"Totaal Cor: 9 ritten"));
+}
+
+// The same driver in two months is two inner groups: a change of the outer group ends the inner one.
+void ReportEngineTest::nestedGroups() {
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-05 10:00:00"), 1},
+              {QStringLiteral("Bert"), QStringLiteral("2024-01-06 10:00:00"), 2},
+              {QStringLiteral("Anna"), QStringLiteral("2024-02-01 10:00:00"), 4},
+              {QStringLiteral("Anna"), QStringLiteral("2024-02-02 10:00:00"), 8}});
+    const QString layout = write(QStringLiteral("genest.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="d">
+    <sql>SELECT substr(rit_datum, 1, 7) AS maand, chauffeur, km FROM ritten ORDER BY maand, chauffeur</sql>
+  </dataset>
+  <variable name="maandKm" function="sum" expression="km" reset="group:maand"/>
+  <variable name="chauffeurKm" function="sum" expression="km" reset="group:chauffeur"/>
+  <variable name="gemiddeld" function="average" expression="km" reset="group:maand"/>
+  <group name="maand" expression="maand">
+    <header height="5"><field x="0" y="0" width="100" height="5" text="maand {maand}"/></header>
+    <footer height="5"><field x="0" y="0" width="150" height="5" text="einde {maand} {maandKm:0} gem {gemiddeld:0.0}"/></footer>
+  </group>
+  <group name="chauffeur" expression="chauffeur">
+    <footer height="5"><field x="0" y="0" width="100" height="5" text="{chauffeur} {chauffeurKm:0}"/></footer>
+  </group>
+</report>)"));
+    const QString pdf = m_dir->filePath(QStringLiteral("genest.pdf"));
+    QVERIFY(exportLayout(layout, pdf));
+    QCOMPARE(pageText(pdf, 1).simplified(),
+             QStringLiteral("maand 2024-01 Anna 1 Bert 2 einde 2024-01 3 gem 1,5 maand 2024-02 Anna 12 einde "
+                            "2024-02 12 gem 6,0"));
 }
 
 void ReportEngineTest::emptyResult_data() {
@@ -504,6 +534,18 @@ void ReportEngineTest::formatsStylesScriptsAndMasterDetail() {
             !second.contains(u"niet past"));
     QVERIFY(second.contains(u"0,01"));
     QVERIFY(second.contains(u"Hoogste 1234,50"));
+}
+
+void ReportEngineTest::scriptThatRunsForeverIsStopped() {
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("lus.QR3"), QStringLiteral(R"x(<report formatVersion="1">
+  <dataset name="d"><sql>SELECT chauffeur FROM ritten</sql></dataset>
+  <script>function wacht(x) { while (true) {} return x; }</script>
+  <detail height="5"><field x="0" y="0" width="50" height="5" expression="wacht(chauffeur)"/></detail>
+</report>)x"));
+    const QString pdf = m_dir->filePath(QStringLiteral("lus.pdf"));
+    QVERIFY_THROWS_EXCEPTION(AppError, exportLayout(layout, pdf));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // The report connection of the program is ODBC: the SQLite ODBC driver binds dates and numbers itself.

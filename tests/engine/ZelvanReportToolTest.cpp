@@ -54,6 +54,10 @@ void ZelvanReportToolTest::initTestCase() {
   <variable name="KM" function="sum" expression="km"/>
 </report>
 )"));
+    write(QStringLiteral("query.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="weg"><sql>SELECT x FROM geen_tabel</sql></dataset>
+</report>
+)"));
     write(QStringLiteral("kapot.QR3"),
           QStringLiteral("<report formatVersion=\"1\">\n  <detail height=\"5\">\n</report>\n"));
 }
@@ -87,6 +91,11 @@ void ZelvanReportToolTest::commands_data() {
         << QStringList{QStringLiteral("check"), QStringLiteral("variabele.QR3"), db,
                        QStringLiteral("sqlite:r.db")}
         << 1 << "variabele.QR3:3:3: <variable>: \"KM\" is ook een kolom"
+        << "";
+    QTest::newRow("query error")
+        << QStringList{QStringLiteral("render"), QStringLiteral("query.QR3"), QStringLiteral("out.pdf"), db,
+                       QStringLiteral("sqlite:r.db")}
+        << 1 << "query.QR3:2:3: dataset \"weg\": de query is ongeldig: no such table: geen_tabel"
         << "";
     QTest::newRow("missing database") << QStringList{QStringLiteral("check"), QStringLiteral("goed.QR3"), db,
                                                      QStringLiteral("sqlite:weg.db")}

@@ -25,14 +25,16 @@
 namespace {
 
 // Everything a tick touches, as the main window puts it together, on a real database and a real report
-// connection; the time is Saturday 14 March 2026, 09:05, for the program and for the database alike.
+// connection; the time is Saturday 14 March 2026, 09:05, for the program and for the database alike until
+// a test moves one of them.
 struct Scheduling {
     DbFixture db;
     FakeClock clock;
+    FakeClock databaseClock;
     ActivityLog log{clock};
     RecordingDialogs dialogs;
     DatabaseSettings edits = reportEdits(db);
-    MainConnection ADO{[this] { return edits; }, db.folder(), &clock};
+    MainConnection ADO{[this] { return edits; }, db.folder(), &databaseClock};
     DataModel data{ADO};
     ReportConnection RapportDatabase{[this] { return edits; }};
     ReportEngine ReportDesignerDialog1;
@@ -208,6 +210,19 @@ private slots:
 
         // Days 0: due again at the very next tick.
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+    }
+
+    // The database decides what is due; the new dates count from the program's own day.
+    void dueByTheDatabaseClockDatesByTheLocalOne() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.clock.set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+        s.subscribe("1, 'Verlopen', 1, 'a@taxi.nl', '', NULL, '2026-03-14 09:00:00', 7, 1, 0, 0, ''");
+        s.subscribe("2, 'Straks', 1, 'b@taxi.nl', '', NULL, '2026-03-14 09:30:00', 7, 1, 0, 0, ''");
+
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+        QCOMPARE(s.dates(1), QString("2026-03-20 00:00:00 > 2026-03-27 00:00:00 1"));
+        QCOMPARE(s.dates(2), QString());
     }
 
     // The rows after a failing one wait for the next tick; the failing row keeps its dates.

@@ -113,6 +113,8 @@ private slots:
         QTest::newRow("status 500") << QStringList{"--status", "500", "--reason", "Internal Server Error",
                                                    "--reply",  "0"}
                                     << "500 Internal Server Error";
+        QTest::newRow("never connected")
+            << QStringList{"--unaccepted"} << "Er is een time-out opgetreden: 300 ms niets ontvangen";
         QTest::newRow("no answer") << QStringList{"--silent"}
                                    << "Er is een time-out opgetreden: 300 ms niets ontvangen";
     }

@@ -10,6 +10,7 @@ lines, body) to OUTDIR/requests.raw. The answer:
                      write the answer in pieces of N bytes with S seconds between them
   --silent           read the request and never answer (the connection stays open)
   --close-after N    announce the whole body but close the connection after N of its bytes
+  --unaccepted       a listening socket whose queue is already full: a connection is never made
   --tls MODE         TLS with a certificate made at start: "wrong-host" (issued for another name by a
                      trusted test CA), "expired" (for the right address, trusted CA, out of date) or
                      "untrusted" (right address, unknown CA). The trusted CA goes to OUTDIR/ca.pem.
@@ -40,6 +41,7 @@ def parse_args():
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--close-after", type=int)
+    parser.add_argument("--unaccepted", action="store_true")
     parser.add_argument("--tls", choices=["wrong-host", "expired", "untrusted"])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -168,6 +170,21 @@ def listen():
         return server
     raise SystemExit("no free loopback address")
 
+
+def never_accept():
+    """Linux keeps one connection waiting on a backlog of 0; the SYN of every further one is dropped."""
+    sock = socket.socket()
+    sock.bind((ARGS.host, ARGS.port))
+    sock.listen(0)
+    waiting = socket.create_connection(sock.getsockname())
+    print(sock.getsockname()[1], flush=True)
+    time.sleep(3600)
+    waiting.close()
+
+
+if ARGS.unaccepted:
+    never_accept()
+    raise SystemExit(0)
 
 try:
     SERVER = listen()

@@ -1,5 +1,6 @@
 // The update's HTTP client against real servers on loopback: sizes, time-outs, broken transfers,
 // redirects, the proxy.
+#include "TinyProxy.h"
 #include "UpdateServer.h"
 #include "core/AppError.h"
 #include "update/FileSizeText.h"
@@ -8,8 +9,6 @@
 
 #include <QBuffer>
 #include <QJsonArray>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -24,12 +23,6 @@ Fetched fetch(UpdateHttpClient& client, const QString& url, qint64 limit = 1 << 
     buffer.open(QIODevice::WriteOnly);
     result.response = client.get(url, buffer, limit);
     return result;
-}
-
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 } // namespace
 
@@ -200,29 +193,11 @@ private slots:
     void throughTheProxy() {
         UpdateServer server;
         server.setRoutes({{"/via", textRoute("door de proxy")}});
-        QTemporaryDir dir;
-        const int proxyPort = freePort();
-        QFile config(dir.filePath("tinyproxy.conf"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 5\n"
-                                    "LogLevel Info\nLogFile \"%2\"\n")
-                         .arg(proxyPort)
-                         .arg(dir.filePath("tinyproxy.log"))
-                         .toUtf8());
-        config.close();
-        QProcess proxy;
-        proxy.start("/usr/bin/tinyproxy", {"-d", "-c", config.fileName()});
-        QVERIFY(proxy.waitForStarted());
-        QTcpSocket probe;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (probe.connectToHost(QHostAddress::LocalHost, proxyPort), probe.waitForConnected(200)), 10000);
-        probe.close();
-
+        TinyProxy proxy;
+        QVERIFY(proxy.ready());
         UpdateHttpClient client;
-        client.setProxy("127.0.0.1", QString::number(proxyPort));
+        client.setProxy("127.0.0.1", QString::number(proxy.port()));
         const Fetched fetched = fetch(client, server.url("/via"));
-        proxy.kill();
-        proxy.waitForFinished();
         QVERIFY(!fetched.response.failed);
         QCOMPARE(fetched.body, QByteArray("door de proxy"));
         QVERIFY2(server.requests().contains("tinyproxy"), server.requests().constData());
