@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected.append({QStringLiteral("UID"), parsed.value(QStringLiteral("User ID"))});
         expected.append({QStringLiteral("PWD"), parsed.value(QStringLiteral("Password"))});
         expected.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
-        FuzzInput::require(pairs.size() == expected.size() + 1);
+        FuzzInput::require(pairs.size() == expected.size() + 2);
         FuzzInput::require(pairs.mid(0, expected.size()) == expected);
-        FuzzInput::require(pairs.last().first == QStringLiteral("TDS_Version"));
+        FuzzInput::require(pairs.at(expected.size()).first == QStringLiteral("TDS_Version"));
+        FuzzInput::require(pairs.last() == qMakePair(QStringLiteral("Timeout"), QStringLiteral("15")));
     } catch (const AppError&) {
         // A refused value or a malformed connection string: the connection is not made.
     }

@@ -32,12 +32,23 @@ void getdate(sqlite3_context* context, int, sqlite3_value**) {
 // The statement time-out is an attribute of the ODBC statement handle, which exists once prepared.
 void setStatementTimeout(const QSqlQuery& query, int seconds) {
     const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
         return;
     SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
     if (statement)
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
+bool connectionDead(const QSqlDatabase& database) {
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    return connection &&
+           SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 // A pair "TDS_Version=…" typed after the server name (as in "server;TDS_Version=7.4") chooses another
 // protocol version than the standard one.
 QString tdsVersionOf(const ConnectionString& parsed) {
@@ -95,7 +106,9 @@ OdbcAttributes MainConnection::sqlServerAttributes(const ConnectionString& parse
         .add(QStringLiteral("PWD"), parsed.value(QStringLiteral("Password")),
              DatabaseSettings::passwordCaption())
         .add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"))
-        .add(QStringLiteral("TDS_Version"), tdsVersionOf(parsed));
+        .add(QStringLiteral("TDS_Version"), tdsVersionOf(parsed))
+        // Bounds the statements Qt's driver runs while connecting; ours carry their own time-outs.
+        .add(QStringLiteral("Timeout"), QString::number(ConnectionTimeoutSeconds));
     return attributes;
 }
 
@@ -103,6 +116,13 @@ void MainConnection::connectSqlServer(const ConnectionString& parsed) {
     m_embedded = false;
     m_connection.addOdbc(sqlServerAttributes(parsed), ConnectionTimeoutSeconds);
     m_connection.open();
+    // After the login Qt's driver runs statements of its own and ignores their failure: a server that
+    // stopped answering leaves a connection that only looks open.
+    if (connectionDead(m_connection.database())) {
+        close();
+        throw AppError(QStringLiteral("De SQL server antwoordde na het aanmelden niet binnen %1 seconden")
+                           .arg(ConnectionTimeoutSeconds));
+    }
 }
 
 void MainConnection::connectEmbedded(const QString& path) {

@@ -11,6 +11,9 @@ QueryDataset::QueryDataset(const Layout& layout, int index, const QSqlDatabase& 
       m_texts(m_model.parameters.size()), m_values(m_model.parameters.size()),
       m_current(size_t(m_model.columns.size())), m_previous(size_t(m_model.columns.size())) {
     m_query.setForwardOnly(true);
+    // SQL Server's decimal and money columns would otherwise arrive as text ("12.3400"), printed as such
+    // when a field has no format.
+    m_query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
 }
 
 QString QueryDataset::name() const {

@@ -3,6 +3,8 @@
 #include "core/AppError.h"
 #include "mail/Crlf.h"
 
+#include <QNetworkProxy>
+
 namespace {
 
 // The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
@@ -50,6 +52,8 @@ SmtpSession::~SmtpSession() {
 }
 
 void SmtpSession::open(const QString& host, quint16 port) {
+    // A proxy configured for the web (http_proxy, the desktop's settings) is never meant for the mail.
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)

@@ -119,6 +119,43 @@ private slots:
         QVERIFY(!connection.connected());
     }
 
+    // A server that accepts the login and then never answers: the statements Qt's driver runs while
+    // connecting time out, and the connection does not pass for open.
+    void serverSilentAfterTheLoginFailsTheConnect() {
+        DbFixture fixture;
+        TdsServer server(TdsServer::Stall);
+        const DatabaseSettings edits{
+            server.address(), QStringLiteral("Zelvan"), QStringLiteral("sa"), QStringLiteral("geheim"), {}};
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = openFailure(connection);
+        QCOMPARE(message,
+                 QStringLiteral("De SQL server antwoordde na het aanmelden niet binnen 15 seconden"));
+        QVERIFY(clock.elapsed() < 6 * MainConnection::ConnectionTimeoutSeconds * 1000);
+        QVERIFY(!connection.connected());
+    }
+
+    // A statement's own time-out holds on SQL Server.
+    void statementTimeOutHolds() {
+        DbFixture fixture;
+        TdsServer server;
+        const DatabaseSettings edits{
+            server.address(), QStringLiteral("Zelvan"), QStringLiteral("sa"), QStringLiteral("geheim"), {}};
+        MainConnection connection([&] { return edits; }, fixture.folder());
+        connection.open();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            connection.execute(QStringLiteral("WAITFOR DELAY '01:00:00'"), {}, 2);
+            QFAIL("a statement without an answer returned");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("Timeout expired")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(clock.elapsed() < MainConnection::ConnectionTimeoutSeconds * 1000);
+    }
+
     // What reaches a SQL Server is exactly what was typed, whatever characters it holds.
     void sqlServerLoginCarriesTheValuesExactly_data() {
         QTest::addColumn<QString>("login");

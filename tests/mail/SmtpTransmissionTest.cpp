@@ -93,6 +93,11 @@ class SmtpTransmissionTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // A proxy that nobody serves: the mail must still go straight to its server, as a system proxy
+        // set for the web must never catch the SMTP connection.
+        qputenv("http_proxy", "http://127.0.0.1:9");
+        qputenv("https_proxy", "http://127.0.0.1:9");
+        qputenv("all_proxy", "http://127.0.0.1:9");
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                                   "/CN=mail.test", "-keyout", m_certDir.filePath("key.pem"), "-out",

@@ -10,10 +10,10 @@
 // packet carried, so a test sees exactly which user, password and database reached the server.
 class TdsServer {
 public:
-    enum Answer { Accept, Refuse };
+    // Stall: the login is accepted, and nothing after it is ever answered.
+    enum Answer { Accept, Refuse, Stall };
     explicit TdsServer(Answer answer = Accept)
-        : m_server(QStringLiteral("tds_server.py"),
-                   answer == Refuse ? QStringList{QStringLiteral("--refuse")} : QStringList{}) {}
+        : m_server(QStringLiteral("tds_server.py"), arguments(answer)) {}
 
     int port() const { return m_server.port(); }
     // "127.0.0.1,port", as the server edit names it.
@@ -29,5 +29,16 @@ public:
     }
 
 private:
+    static QStringList arguments(Answer answer) {
+        switch (answer) {
+        case Refuse:
+            return {QStringLiteral("--refuse")};
+        case Stall:
+            return {QStringLiteral("--stall")};
+        default:
+            return {};
+        }
+    }
+
     PythonServer m_server;
 };

@@ -2,10 +2,12 @@
 
 It answers the pre-login (no encryption), records every login packet's TDS version, user, password,
 database and server name as one JSON line in OUTDIR/logins.jsonl, and accepts the login. Every request
-after the login is answered with an empty success, so a client's own set-up statements pass. With
---refuse the login is answered with SQL Server's "Login failed" error instead.
+after the login is answered with an empty success, so a client's own set-up statements pass, except a
+statement holding WAITFOR: like SQL Server's WAITFOR DELAY it gets no answer. With --refuse the login is
+answered with SQL Server's "Login failed" error instead; with --stall nothing after the login is ever
+answered.
 
-Usage: tds_server.py --outdir DIR [--refuse]; prints the port, then serves until killed.
+Usage: tds_server.py --outdir DIR [--refuse | --stall]; prints the port, then serves until killed.
 """
 
 import argparse
@@ -111,7 +113,7 @@ def login_failed(version, user):
     return struct.pack("<BH", 0xAA, len(body)) + body + done(version, status=0x02)
 
 
-def serve(conn, outdir, refuse, lock):
+def serve(conn, outdir, refuse, stall, lock):
     version = 0x74000004
     with conn:
         while True:
@@ -130,6 +132,8 @@ def serve(conn, outdir, refuse, lock):
                     send_reply(conn, login_failed(version, login["user"]))
                 else:
                     send_reply(conn, login_ack(version, login["database"]))
+            elif stall or "WAITFOR".encode("utf-16-le") in payload:
+                continue
             elif kind == ATTENTION:
                 send_reply(conn, done(version, status=0x20))
             else:
@@ -140,6 +144,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--outdir", required=True)
     parser.add_argument("--refuse", action="store_true")
+    parser.add_argument("--stall", action="store_true")
     args = parser.parse_args()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
@@ -148,7 +153,8 @@ def main():
     lock = threading.Lock()
     while True:
         conn, _ = listener.accept()
-        threading.Thread(target=serve, args=(conn, args.outdir, args.refuse, lock), daemon=True).start()
+        threading.Thread(target=serve, args=(conn, args.outdir, args.refuse, args.stall, lock),
+                         daemon=True).start()
 
 
 if __name__ == "__main__":
