@@ -97,6 +97,9 @@ int main(int argc, char* argv[]) {
     ZelvanApplication::setQuitOnLastWindowClosed(false);
     const QString programFolder = ZelvanApplication::applicationDirPath() + QLatin1Char('/');
 
+    // Installed before the lock shows this copy as the owner: a stop request from then on, even during
+    // start-up, ends the program in order instead of killing it.
+    TerminationSignals terminationSignals;
     // Taken before anything touches the folder, and held until the settings have been written at the end.
     InstanceLock instanceLock(programFolder);
     try {
@@ -106,8 +109,6 @@ int main(int argc, char* argv[]) {
         return kFolderTaken;
     }
 
-    // Installed first, so that a stop request during start-up already ends the program in order.
-    TerminationSignals terminationSignals;
     SystemClock clock;
     QtDialogs desktopDialogs;
     LoggingDialogs headlessDialogs;

@@ -537,7 +537,7 @@ Expression Builder::expression(const Node& node, const QString& text, int datase
         }
     }
     QString error;
-    result.index = scripts().addExpression(result.source, m_fileName, node.line, error);
+    result.index = scripts().addExpression(result.source, error);
     if (result.index < 0)
         fault(node, QStringLiteral("script \"%1\" is ongeldig: %2").arg(result.source, error));
     else

@@ -4,25 +4,45 @@
 #include <QJSValue>
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The JavaScript of one layout: its <script> functions and every script expression, each compiled once
-// when the layout loads into a function of its own, so nothing is parsed again per row.
+// when the layout loads into a function of its own, so nothing is parsed again per row. A script that
+// runs longer than a few seconds in one call is stopped: the program runs unattended, and a loop in a
+// layout must not hang it.
 class ScriptHost {
 public:
     ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
 
     // Runs a <script> element's code; returns the error text, empty when it ran.
     QString addScript(const QString& code, const QString& fileName, int line);
-    // Compiles an expression; returns its index, or -1 with the error text in error.
-    int addExpression(const QString& source, const QString& fileName, int line, QString& error);
+    // Compiles an expression without running it; returns its index, or -1 with the error text in error.
+    int addExpression(const QString& source, QString& error);
 
     void setValue(const QString& name, const QVariant& value);
     // The result of expression index; a failure throws AppError with the script's message.
     QVariant evaluate(int index);
 
+    static constexpr int timeLimitSeconds = 5;
+
 private:
+    // Runs call under the watchdog; a call that was stopped gives an error value.
+    template <typename Call> QJSValue guarded(Call call);
+    void watch();
+
     QJSEngine m_engine;
     std::vector<QJSValue> m_expressions;
     std::vector<QString> m_sources;
+    std::atomic<qint64> m_callStarted{0}; // steady clock, ms; 0 while no script runs
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_watchdog;
 };

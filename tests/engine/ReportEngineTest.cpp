@@ -89,6 +89,7 @@ private slots:
     void failedRunLeavesThePreviousPdf_data();
     void failedRunLeavesThePreviousPdf();
     void formatsStylesScriptsAndMasterDetail();
+    void scriptThatRunsForeverIsStopped();
     void odbcReportConnection();
 
 private:
@@ -533,6 +534,18 @@ void ReportEngineTest::formatsStylesScriptsAndMasterDetail() {
             !second.contains(u"niet past"));
     QVERIFY(second.contains(u"0,01"));
     QVERIFY(second.contains(u"Hoogste 1234,50"));
+}
+
+void ReportEngineTest::scriptThatRunsForeverIsStopped() {
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("lus.QR3"), QStringLiteral(R"x(<report formatVersion="1">
+  <dataset name="d"><sql>SELECT chauffeur FROM ritten</sql></dataset>
+  <script>function wacht(x) { while (true) {} return x; }</script>
+  <detail height="5"><field x="0" y="0" width="50" height="5" expression="wacht(chauffeur)"/></detail>
+</report>)x"));
+    const QString pdf = m_dir->filePath(QStringLiteral("lus.pdf"));
+    QVERIFY_THROWS_EXCEPTION(AppError, exportLayout(layout, pdf));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // The report connection of the program is ODBC: the SQLite ODBC driver binds dates and numbers itself.
