@@ -48,17 +48,17 @@ QString unquoted(const QString& name) {
 
 bool isValidLocalPart(const QString& local) {
     static const QRegularExpression dotAtom(
-        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*$)"));
+        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*\z)"));
     static const QRegularExpression quotedString(
-        QStringLiteral(R"(^"([\x20\x21\x23-\x5B\x5D-\x7E]|\\[\x20-\x7E])*"$)"));
+        QStringLiteral(R"(^"([\x20\x21\x23-\x5B\x5D-\x7E]|\\[\x20-\x7E])*"\z)"));
     return local.size() <= kMaxLocalPartLength &&
            (dotAtom.match(local).hasMatch() || quotedString.match(local).hasMatch());
 }
 
 bool isValidDomain(const QString& domain) {
     static const QRegularExpression hostName(QStringLiteral(
-        R"(^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$)"));
-    static const QRegularExpression addressLiteral(QStringLiteral(R"(^\[[\x21-\x5A\x5E-\x7E]+\]$)"));
+        R"(^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\z)"));
+    static const QRegularExpression addressLiteral(QStringLiteral(R"(^\[[\x21-\x5A\x5E-\x7E]+\]\z)"));
     return hostName.match(domain).hasMatch() || addressLiteral.match(domain).hasMatch();
 }
 

@@ -74,6 +74,8 @@ private slots:
         QTest::newRow("command injection") << "a@taxi.nl>\r\nRSET" << false;
         QTest::newRow("half a quoted name") << "\"Piet" << false;
         QTest::newRow("non-ASCII") << QString("j\u00E4n@taxi.nl") << false;
+        QTest::newRow("line feed ending the local part") << "jan\n@taxi.nl" << false;
+        QTest::newRow("line feed ending the domain") << "jan@taxi.nl\n" << false;
     }
     void onlyMailAddressesPass() {
         QFETCH(QString, address);
