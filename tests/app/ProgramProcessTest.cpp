@@ -36,15 +36,14 @@ QProcessEnvironment withoutDisplay() {
 
 const QStringList kHeadless{QStringLiteral("--headless")};
 
-// Settings on the fixture's database for both connections, with scheduling switched off.
-QByteArray settingsFile(const DbFixture& database) {
+// Settings on the fixture's database for both connections, with scheduling switched off unless asked.
+QByteArray settingsFile(const DbFixture& database, bool scheduling = false) {
     const QByteArray path = database.databasePath().toUtf8();
     return "<?xml version=\"1.0\" "
            "encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm><xLoginServer_Text>sqlite:" +
            path + "</xLoginServer_Text><xLoginDatabase_Text>" + path + "</xLoginDatabase_Text><xODBC_Text>" +
-           DbFixture::odbcDataSource().toUtf8() +
-           "</xODBC_Text><VODO_Controle_Checked>FALSE</VODO_Controle_Checked></Hoofdscherm></"
-           "Configuration>\n";
+           DbFixture::odbcDataSource().toUtf8() + "</xODBC_Text><VODO_Controle_Checked>" +
+           (scheduling ? "TRUE" : "FALSE") + "</VODO_Controle_Checked></Hoofdscherm></Configuration>\n";
 }
 } // namespace
 
@@ -245,23 +244,36 @@ private slots:
             due ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    // Fills database with the demo data, mailing through smtp; returns the number of due subscriptions.
+    static int makeDemoDatabase(DbFixture& database, const PythonServer& smtp) {
+        QProcess makeDemo;
+        makeDemo.start(DbFixture::sourceDir() + QStringLiteral("/scripts/make-demo-db"),
+                       {database.databasePath(), DbFixture::sourceDir() + QStringLiteral("/layouts")});
+        if (!makeDemo.waitForFinished(60000) || makeDemo.exitCode() != 0)
+            return 0;
+        database.sqlite(
+            QStringLiteral("update BEDRIJVEN set bdr_smtp_server = '127.0.0.1', bdr_smtp_web_poort = %1")
+                .arg(smtp.port()));
+        return database
+            .sqlite(
+                QStringLiteral("select count(*) from Transparantie where tra_bdr_id = 1 and tra_actief = 1 "
+                               "and tra_volgende_rapport <= datetime('now', 'localtime')"))
+            .toInt();
+    }
+
+    static void expectMailedReports(const PythonServer& smtp, int due) {
+        const QStringList received = QDir(smtp.outDir()).entryList({QStringLiteral("*.eml")});
+        QCOMPARE(received.size(), due);
+        for (const QString& name : received)
+            QVERIFY(smtp.file(name).contains("Content-Type: application/pdf"));
+    }
+
     // What a cron user gets on the demo database: every due subscription's report, mailed with its PDF.
     void runOnceMailsEveryDueReportOfTheDemoDatabase() {
         PythonServer smtp(QStringLiteral("smtp_server.py"), {});
         QVERIFY(smtp.port() > 0);
         DbFixture database;
-        QProcess makeDemo;
-        makeDemo.start(DbFixture::sourceDir() + QStringLiteral("/scripts/make-demo-db"),
-                       {database.databasePath(), DbFixture::sourceDir() + QStringLiteral("/layouts")});
-        QVERIFY(makeDemo.waitForFinished(60000) && makeDemo.exitCode() == 0);
-        database.sqlite(
-            QStringLiteral("update BEDRIJVEN set bdr_smtp_server = '127.0.0.1', bdr_smtp_web_poort = %1")
-                .arg(smtp.port()));
-        const int due = database
-                            .sqlite(QStringLiteral("select count(*) from Transparantie where tra_bdr_id = 1 "
-                                                   "and tra_actief = 1 and tra_volgende_rapport <= "
-                                                   "datetime('now', 'localtime')"))
-                            .toInt();
+        const int due = makeDemoDatabase(database, smtp);
         QVERIFY(due > 0);
         makeCopy(settingsFile(database));
         QProcess program;
@@ -271,10 +283,30 @@ private slots:
         const QString output = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
         QCOMPARE(output.count(QStringLiteral(" - Verzenden rapport gestart ")), due);
-        const QStringList received = QDir(smtp.outDir()).entryList({QStringLiteral("*.eml")});
-        QCOMPARE(received.size(), due);
-        for (const QString& name : received)
-            QVERIFY(smtp.file(name).contains("Content-Type: application/pdf"));
+        expectMailedReports(smtp, due);
+    }
+
+    // The service: without a display it mails the due reports at its first tick, and a stop ends it in
+    // order with its settings written.
+    void headlessMailsTheDueReportsAndStopsInOrder() {
+        PythonServer smtp(QStringLiteral("smtp_server.py"), {});
+        QVERIFY(smtp.port() > 0);
+        DbFixture database;
+        const int due = makeDemoDatabase(database, smtp);
+        QVERIFY(due > 0);
+        const QByteArray settings = settingsFile(database, true);
+        makeCopy(settings);
+        start(m_program, kHeadless);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(smtp.outDir()).entryList({QStringLiteral("*.eml")}).size(), due,
+                                  90000);
+        expectMailedReports(smtp, due);
+        terminate(m_program);
+        const QByteArray saved = readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
+        QVERIFY2(saved != settings && saved.contains("<VODO_Controle_Checked>TRUE</VODO_Controle_Checked>"),
+                 saved.constData());
+        QCOMPARE(QString::fromUtf8(m_program.readAllStandardError())
+                     .count(QStringLiteral(" - Verzenden rapport gestart ")),
+                 due);
     }
 
     void helpAndWrongOptionsNeedNoDisplay_data() {
