@@ -31,6 +31,7 @@ QString textForQt(const QString& text) {
                            !text.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive);
     return qtAddsDsn && text.startsWith(dsn, Qt::CaseInsensitive) ? text.mid(dsn.size()) : text;
 }
+
 bool odbcConnectionDead(const QSqlDatabase& database) {
     const QVariant handle = database.driver()->handle();
     if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
@@ -52,20 +53,19 @@ void NamedConnection::addOdbc(const OdbcAttributes& attributes, int loginTimeout
 
 void NamedConnection::open() {
     QSqlDatabase db = database();
-    if (!db.open()) {
-        const DriverError error(db.lastError());
-        // Qt removes a connection only when no handle to it is left.
-        db = QSqlDatabase();
-        close();
-        throw error;
-    }
+    if (!db.open())
+        discard(db, DriverError(db.lastError()));
     // After the login Qt's ODBC driver runs statements of its own and ignores their failure: a server
     // that stopped answering leaves a connection that only looks open.
-    if (odbcConnectionDead(db)) {
-        db = QSqlDatabase();
-        close();
-        throw AppError(QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer"));
-    }
+    if (odbcConnectionDead(db))
+        discard(db, AppError(QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer")));
+}
+
+void NamedConnection::discard(QSqlDatabase& db, const AppError& error) {
+    // Qt removes a connection only when no handle to it is left.
+    db = QSqlDatabase();
+    close();
+    throw error;
 }
 
 void NamedConnection::close() {

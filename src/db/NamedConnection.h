@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class AppError;
 class OdbcAttributes;
 
 // One Qt SQL connection registered under a name of its own, so that no two owners ever share one.
@@ -19,12 +20,15 @@ public:
     // the attributes' text.
     void addOdbc(const OdbcAttributes& attributes, int loginTimeoutSeconds);
     // Opens the registered connection. A failure removes it again and is an AppError with the driver's
-    // own message.
+    // own message, or saying that the server stopped answering after the login.
     void open();
     void close();
     bool connected() const;
     QSqlDatabase database() const;
 
 private:
+    // Removes the connection after a failed open and throws the failure.
+    [[noreturn]] void discard(QSqlDatabase& db, const AppError& error);
+
     QString m_name;
 };

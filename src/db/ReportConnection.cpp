@@ -5,6 +5,19 @@
 #include "db/OdbcDataSource.h"
 #include "db/TdsVersion.h"
 
+namespace {
+// FreeTDS gets a protocol version and a bound on every statement, the layouts' queries included, unless
+// the data source names its own.
+void addFreeTdsBounds(OdbcAttributes& attributes, const OdbcDataSource& source) {
+    if (!source.servedByFreeTds())
+        return;
+    if (source.entry("TDS_Version").isEmpty())
+        attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
+    if (source.entry("Timeout").isEmpty())
+        attributes.add(QStringLiteral("Timeout"), QString::number(MainConnection::CommandTimeoutSeconds));
+}
+} // namespace
+
 ReportConnection::ReportConnection(std::function<DatabaseSettings()> settings)
     : m_settings(std::move(settings)), m_connection(QStringLiteral("RapportDatabase")) {}
 
@@ -52,15 +65,7 @@ void ReportConnection::open() {
     const QString database = param(QStringLiteral("DATABASE NAME"));
     if (!database.isEmpty())
         attributes.add(QStringLiteral("DATABASE"), database, DatabaseSettings::databaseCaption());
-    // FreeTDS gets a protocol version and a bound on every statement, the layouts' queries included,
-    // unless the data source names its own.
-    const OdbcDataSource source(dataSource);
-    if (source.servedByFreeTds()) {
-        if (source.entry("TDS_Version").isEmpty())
-            attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
-        if (source.entry("Timeout").isEmpty())
-            attributes.add(QStringLiteral("Timeout"), QString::number(MainConnection::CommandTimeoutSeconds));
-    }
+    addFreeTdsBounds(attributes, OdbcDataSource(dataSource));
     m_connection.addOdbc(attributes, MainConnection::ConnectionTimeoutSeconds);
     m_connection.open();
 }
