@@ -1,10 +1,10 @@
 #include "engine/ReportEngine.h"
 #include "DbFixture.h"
+#include "PdfReadBack.h"
 #include "core/AppError.h"
 #include "engine/ReportDataset.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,24 +17,6 @@ struct Ride {
     QString date;
     double km;
 };
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pageText(const QString& pdf, int page) {
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                QString::number(page), pdf, QStringLiteral("-")});
-}
-
-int pageCount(const QString& pdf) {
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
-}
 
 // A page of 100 x 100 mm with 10 mm margins and a 10 mm page footer leaves a body of exactly 70 mm: seven
 // bands of 10 mm.
@@ -161,8 +143,9 @@ void ReportEngineTest::groupsAndTotalsAcrossPages() {
     const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
     QVERIFY(exportLayout(grouped(), pdf));
 
-    QCOMPARE(pageCount(pdf), 3);
-    const QString first = pageText(pdf, 1), second = pageText(pdf, 2), third = pageText(pdf, 3);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 3);
+    const QString first = PdfReadBack::pageText(pdf, 1), second = PdfReadBack::pageText(pdf, 2),
+                  third = PdfReadBack::pageText(pdf, 3);
     QVERIFY2(first.contains(u"Totaal Anna: 5 ritten, 7,5 km"), qPrintable(first));
     QVERIFY(first.contains(u"Pagina 1 van 3"));
     QVERIFY(first.contains(u"blad 7,5"));
@@ -175,7 +158,7 @@ void ReportEngineTest::groupsAndTotalsAcrossPages() {
     QVERIFY(third.contains(u"Totaal Dirk: 1 ritten, 1.234,3 km"));
     QVERIFY(third.contains(u"Generaal 1.252,8 km"));
     QVERIFY(third.contains(u"Pagina 3 van 3"));
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = PdfReadBack::tool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.contains(u"Title:           Ritten"));
 }
 
@@ -200,14 +183,15 @@ void ReportEngineTest::wholeGroupsAndReprintedHeaders() {
                                           R"(keepTogether="whole" reprintHeader="true">)")));
     const QString pdf = m_dir->filePath(QStringLiteral("heel.pdf"));
     QVERIFY(exportLayout(layout, pdf));
-    QCOMPARE(pageCount(pdf), 4);
-    const QString first = pageText(pdf, 1), second = pageText(pdf, 2), third = pageText(pdf, 3);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 4);
+    const QString first = PdfReadBack::pageText(pdf, 1), second = PdfReadBack::pageText(pdf, 2),
+                  third = PdfReadBack::pageText(pdf, 3);
     QVERIFY2(first.contains(u"Totaal Anna") && !first.contains(u"Bert"), qPrintable(first));
     QVERIFY2(second.contains(u"Totaal Bert: 3 ritten") && second.contains(u"Pagina 2 van 4") &&
                  second.contains(u"Cor"),
              qPrintable(second));
     QVERIFY2(third.trimmed().startsWith(u"Cor") && third.count(u"01-2024") == 6, qPrintable(third));
-    QVERIFY(pageText(pdf, 4).contains(u"Totaal Cor: 9 ritten"));
+    QVERIFY(PdfReadBack::pageText(pdf, 4).contains(u"Totaal Cor: 9 ritten"));
 }
 
 // The same driver in two months is two inner groups: a change of the outer group ends the inner one.
@@ -233,7 +217,7 @@ void ReportEngineTest::nestedGroups() {
 </report>)"));
     const QString pdf = m_dir->filePath(QStringLiteral("genest.pdf"));
     QVERIFY(exportLayout(layout, pdf));
-    QCOMPARE(pageText(pdf, 1).simplified(),
+    QCOMPARE(PdfReadBack::pageText(pdf, 1).simplified(),
              QStringLiteral("maand 2024-01 Anna 1 Bert 2 einde 2024-01 3 gem 1,5 maand 2024-02 Anna 12 einde "
                             "2024-02 12 gem 6,0"));
 }
@@ -253,8 +237,8 @@ void ReportEngineTest::emptyResult() {
     QFETCH(QString, expected);
     const QString pdf = m_dir->filePath(QStringLiteral("leeg.pdf"));
     QVERIFY(exportLayout(grouped(noData), pdf));
-    QCOMPARE(pageCount(pdf), 1);
-    const QString text = pageText(pdf, 1);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 1);
+    const QString text = PdfReadBack::pageText(pdf, 1);
     QVERIFY2(text.contains(u"Generaal 0,0 km") && text.contains(u"Pagina 1 van 1"), qPrintable(text));
     QVERIFY(!text.contains(u"Totaal"));
     if (!expected.isEmpty())
@@ -344,7 +328,7 @@ void ReportEngineTest::parameterTextsConvertOrFail() {
         return;
     }
     QVERIFY(exportLayout(layout, pdf, engine));
-    QCOMPARE(pageText(pdf, 1).remove(u' ').trimmed(), printed.remove(u' '));
+    QCOMPARE(PdfReadBack::pageText(pdf, 1).remove(u' ').trimmed(), printed.remove(u' '));
 }
 
 void ReportEngineTest::parametersAreGivenBeforeEachDatasetOpens() {
@@ -376,7 +360,7 @@ void ReportEngineTest::parametersAreGivenBeforeEachDatasetOpens() {
         QFAIL(qPrintable(error.message()));
     }
     QCOMPARE(seen, (QStringList{QStringLiteral("kop+"), QStringLiteral("vast"), QStringLiteral("ritten+")}));
-    QCOMPARE(pageText(pdf, 1).trimmed(), QStringLiteral("20 Anna 4 vast"));
+    QCOMPARE(PdfReadBack::pageText(pdf, 1).trimmed(), QStringLiteral("20 Anna 4 vast"));
 }
 
 void ReportEngineTest::layoutThatDoesNotLoad_data() {
@@ -523,8 +507,8 @@ void ReportEngineTest::formatsStylesScriptsAndMasterDetail() {
 </report>)"));
     const QString pdf = m_dir->filePath(QStringLiteral("factuur.pdf"));
     QVERIFY(exportLayout(layout, pdf));
-    QCOMPARE(pageCount(pdf), 2);
-    const QString first = pageText(pdf, 1), second = pageText(pdf, 2);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 2);
+    const QString first = PdfReadBack::pageText(pdf, 1), second = PdfReadBack::pageText(pdf, 2);
     QVERIFY2(first.contains(u"Taxi Zelvan factuur 1 Klant Één 5 maart 2024 om 14:07"), qPrintable(first));
     QVERIFY(first.contains(u"Rit Schiphol") && first.contains(u"1.234,50") && first.contains(u"-20,00"));
     QVERIFY(first.contains(u"korting") && first.contains(u"rit"));
@@ -586,10 +570,10 @@ void ReportEngineTest::odbcReportConnection() {
     odbc.close();
     odbc = {};
     QSqlDatabase::removeDatabase(QStringLiteral("odbc"));
-    const QString text = pageText(pdf, 1);
+    const QString text = PdfReadBack::pageText(pdf, 1);
     QVERIFY2(text.contains(u"Totaal Anna: 1 ritten, 2,5 km") && text.contains(u"Generaal 6,5 km"),
              qPrintable(text));
-    const QString lines = pageText(details, 1).simplified();
+    const QString lines = PdfReadBack::pageText(details, 1).simplified();
     QCOMPARE(lines, QStringLiteral("Anna rit 1,25 rit 2,50 Bert rit 4,00"));
 }
 

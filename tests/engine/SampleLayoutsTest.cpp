@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "PdfReadBack.h"
 #include "engine/ReportDataset.h"
 #include "engine/ReportEngine.h"
 
@@ -10,24 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-QString output(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pageText(const QString& pdf, int page) {
-    return output(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                   QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-}
-
-int pageCount(const QString& pdf) {
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(output(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
-}
 
 QString dutch(double value, int decimals) {
     return QLocale(QLocale::Dutch, QLocale::Netherlands).toString(value, 'f', decimals);
@@ -97,11 +80,11 @@ QVariantList SampleLayoutsTest::sql(const QString& statement) {
 
 void SampleLayoutsTest::ridesPerDriver() {
     const QString pdf = render(QStringLiteral("Ritten.QR3"));
-    const int pages = pageCount(pdf);
+    const int pages = PdfReadBack::pageCount(pdf);
     QVERIFY2(pages > 1, qPrintable(pdf));
     const QVariantList totals =
         sql(QStringLiteral("SELECT count(*), sum(km), sum(bedrag) FROM ritten WHERE rit_bdr_id = 1"));
-    const QString first = pageText(pdf, 1), last = pageText(pdf, pages);
+    const QString first = PdfReadBack::pageText(pdf, 1), last = PdfReadBack::pageText(pdf, pages);
     QVERIFY(first.contains(QStringLiteral("Pagina 1 van %1").arg(pages)));
     QVERIFY(first.contains(u"Taxi Zelvan B.V., periode 01-01-2000 t/m 31-12-2099"));
     QVERIFY(last.contains(QStringLiteral("Pagina %1 van %1").arg(pages)));
@@ -113,7 +96,7 @@ void SampleLayoutsTest::ridesPerDriver() {
         sql(QStringLiteral("SELECT count(*) FROM ritten WHERE rit_bdr_id = 1 AND chauffeur = 'Noël Bakker'"));
     QString all;
     for (int page = 1; page <= pages; ++page)
-        all += pageText(pdf, page);
+        all += PdfReadBack::pageText(pdf, page);
     QVERIFY(all.contains(QStringLiteral("Totaal Noël Bakker: %1 ritten").arg(noel[0].toInt())));
 }
 
@@ -125,11 +108,11 @@ void SampleLayoutsTest::weeklyTurnover() {
                {{QStringLiteral("bedrijf"), QStringLiteral("1")},
                 {QStringLiteral("VanafDatum"), today.addDays(-7).toString(QStringLiteral("dd-MM-yyyy"))},
                 {QStringLiteral("TotDatum"), today.toString(QStringLiteral("dd-MM-yyyy"))}});
-    QCOMPARE(pageCount(pdf), 1);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 1);
     const QVariantList totals = sql(
         QStringLiteral("SELECT count(*), sum(bedrag) FROM ritten WHERE rit_bdr_id = 1 AND date(rit_datum) "
                        "BETWEEN date('now', 'localtime', '-7 days') AND date('now', 'localtime')"));
-    const QString text = pageText(pdf, 1);
+    const QString text = PdfReadBack::pageText(pdf, 1);
     QVERIFY2(text.contains(QStringLiteral("Totaal periode: %1 ritten").arg(totals[0].toInt())),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("€ ") + dutch(totals[1].toDouble(), 2)));
@@ -142,15 +125,15 @@ void SampleLayoutsTest::weeklyTurnover() {
 void SampleLayoutsTest::invoiceWithLogoAndLines() {
     const QString pdf =
         render(QStringLiteral("Factuur.QR3"), {{QStringLiteral("Factuur"), QStringLiteral("2")}});
-    QCOMPARE(pageCount(pdf), 1);
-    const QString text = pageText(pdf, 1);
+    QCOMPARE(PdfReadBack::pageCount(pdf), 1);
+    const QString text = PdfReadBack::pageText(pdf, 1);
     QVERIFY2(text.contains(u"Isala ziekenhuis") && text.contains(u"2024-0002"), qPrintable(text));
     // The long description wraps onto a second line instead of being cut.
     QVERIFY(text.contains(u"Zittend ziekenvervoer") && text.contains(u"polikliniek"));
     QVERIFY(text.contains(u"Te betalen") && text.contains(u"€ 1.151,48"));
     QVERIFY(text.contains(u"Pagina 1 van 1"));
     QVERIFY(!text.contains(u"Leerlingenvervoer"));
-    const QString images = output(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    const QString images = PdfReadBack::tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     QVERIFY2(images.count(u'\n') >= 3, qPrintable(images));
 }
 

@@ -1,3 +1,4 @@
+#include "PdfReadBack.h"
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -139,11 +140,7 @@ void ZelvanReportToolTest::commands() {
     QVERIFY2(output.contains(expected), qPrintable(output));
     QCOMPARE(QFile::exists(m_dir.filePath(QStringLiteral("out.pdf"))), !pdfText.isEmpty());
     if (!pdfText.isEmpty()) {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"),
-                   {m_dir.filePath(QStringLiteral("out.pdf")), QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(60000));
-        const QString shown = QString::fromUtf8(text.readAll());
+        const QString shown = PdfReadBack::text(m_dir.filePath(QStringLiteral("out.pdf")));
         QVERIFY2(shown.contains(pdfText) && !shown.contains(u"Anna"), qPrintable(shown));
     }
 }

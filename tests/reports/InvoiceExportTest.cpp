@@ -1,6 +1,7 @@
 #include "reports/InvoiceExport.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
+#include "PdfReadBack.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
 #include "db/DataModel.h"
@@ -53,7 +54,7 @@ private slots:
 
         QCOMPARE(QFile::exists(pdf), layoutExists);
         if (layoutExists)
-            QVERIFY(ReportFiles::pdfText(pdf).contains("Geen bedrijf"));
+            QVERIFY(PdfReadBack::text(pdf).contains("Geen bedrijf"));
         QVERIFY(m_dialogs.shown.isEmpty());
         QVERIFY(!m_RapportDatabase.connected());
     }

@@ -1,7 +1,6 @@
 #include "ReportFiles.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace {
 QString layout(const QString& path, const QString& sql) {
@@ -33,14 +32,6 @@ QString ReportFiles::companyLayout(const QString& folder) {
 QString ReportFiles::brokenQueryLayout(const QString& folder) {
     return layout(folder + QStringLiteral("Kapot.QR3"),
                   QStringLiteral("SELECT bdr_bedrijfsnaam FROM BestaatNiet WHERE bdr_id = :Bedrijf"));
-}
-
-QString ReportFiles::pdfText(const QString& path) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 void ReportFiles::writeFile(const QString& path, const QByteArray& bytes) {

@@ -9,8 +9,6 @@ namespace ReportFiles {
 QString companyLayout(const QString& folder);
 // A layout that loads but whose query fails when it runs.
 QString brokenQueryLayout(const QString& folder);
-// The text of a PDF as pdftotext reads it; empty when it is not a readable PDF.
-QString pdfText(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 } // namespace ReportFiles

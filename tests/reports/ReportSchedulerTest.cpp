@@ -1,6 +1,7 @@
 #include "reports/ReportScheduler.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
+#include "PdfReadBack.h"
 #include "PythonServer.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
@@ -190,10 +191,10 @@ private slots:
             attachment(omzet)["sha256"].toString(),
             QString::fromLatin1(
                 QCryptographicHash::hash(ReportFiles::readFile(ownPdf), QCryptographicHash::Sha256).toHex()));
-        const QString omzetText = ReportFiles::pdfText(ownPdf);
+        const QString omzetText = PdfReadBack::text(ownPdf);
         QVERIFY2(omzetText.contains("Taxi Zelvan"), qPrintable(omzetText));
         QVERIFY(htmlLines(mail["Jaaroverzicht"]).contains("Beste collega,"));
-        QVERIFY(ReportFiles::pdfText(s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf").contains("Geen bedrijf"));
+        QVERIFY(PdfReadBack::text(s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf").contains("Geen bedrijf"));
 
         QVERIFY(s.log.lines().contains("09:05 - Verzenden rapport gestart " + ownPdf));
         QCOMPARE(
