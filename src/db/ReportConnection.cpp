@@ -6,6 +6,10 @@
 #include "db/TdsVersion.h"
 
 namespace {
+// A layout's query may read a year of rides: ten minutes bounds a server that stopped answering without
+// cutting off a heavy report.
+constexpr int kReportStatementTimeoutSeconds = 600;
+
 // FreeTDS gets a protocol version and a bound on every statement, the layouts' queries included, unless
 // the data source names its own.
 void addFreeTdsBounds(OdbcAttributes& attributes, const OdbcDataSource& source) {
@@ -14,7 +18,7 @@ void addFreeTdsBounds(OdbcAttributes& attributes, const OdbcDataSource& source) 
     if (source.entry("TDS_Version").isEmpty())
         attributes.add(QStringLiteral("TDS_Version"), TdsVersion::standard());
     if (source.entry("Timeout").isEmpty())
-        attributes.add(QStringLiteral("Timeout"), QString::number(MainConnection::CommandTimeoutSeconds));
+        attributes.add(QStringLiteral("Timeout"), QString::number(kReportStatementTimeoutSeconds));
 }
 } // namespace
 
