@@ -2,8 +2,6 @@
 
 #include "core/ActivityLog.h"
 
-#include <QRegularExpression>
-
 void LoggingDialogs::information(const QString& title, const QString& text) {
     log(title, text, QStringLiteral("OK"));
 }
@@ -29,12 +27,10 @@ bool LoggingDialogs::confirm(const QString& text) {
     return false;
 }
 
-// One line per box: a journal splits a text at its line breaks into unrelated entries.
+// One line per box (the log itself turns the text's line breaks into blanks).
 void LoggingDialogs::log(const QString& title, const QString& text, const QString& answer) {
     if (!m_log)
         return;
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    m_log->AddLogLine(QStringLiteral(" - ") + title + QStringLiteral(": ") +
-                      QString(text).replace(lineBreaks, QStringLiteral(" ")) +
+    m_log->AddLogLine(QStringLiteral(" - ") + title + QStringLiteral(": ") + text +
                       QStringLiteral(" (antwoord: ") + answer + QLatin1Char(')'));
 }

@@ -2,6 +2,7 @@
 // without a display.
 #include "DbFixture.h"
 #include "PythonServer.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <csignal>
 
 namespace {
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QByteArray kSettings =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>"
     "<xODBC_Text>ZelvanDSN</xODBC_Text><Gebruikersnummer_Value>7</Gebruikersnummer_Value>"
@@ -125,7 +121,7 @@ private slots:
         terminate(m_program, signalNumber);
         if (QTest::currentTestFailed())
             return;
-        const QByteArray written = readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
+        const QByteArray written = TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
         QVERIFY2(written.contains("<FormVersion>0</FormVersion>"), written.constData());
         QVERIFY(written.contains("<xODBC_Text>ZelvanDSN</xODBC_Text>"));
         QVERIFY(written.contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
@@ -151,7 +147,7 @@ private slots:
         QVERIFY(m_program.waitForFinished(60000));
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
-        QVERIFY(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));
+        QVERIFY(TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));
         const QString output = QString::fromUtf8(m_program.readAllStandardError());
         QVERIFY2(output.contains(QStringLiteral("Timeout expired")), qPrintable(output));
     }
@@ -162,7 +158,7 @@ private slots:
             return;
         m_program.kill();
         QVERIFY(m_program.waitForFinished(20000));
-        QCOMPARE(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")), kSettings);
+        QCOMPARE(TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml")), kSettings);
     }
 
     void aSecondCopyOnTheSameFolderIsRefused() {
@@ -191,7 +187,7 @@ private slots:
         QVERIFY(QFile::exists(lockPath()));
         start(m_program, kHeadless);
         const QByteArray owner = QByteArray::number(m_program.processId()) + '\n';
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(lockPath()).startsWith(owner), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestFiles::read(lockPath()).startsWith(owner), 20000);
         QCOMPARE(m_program.state(), QProcess::Running);
         terminate(m_program);
     }
@@ -236,7 +232,7 @@ private slots:
         const QString output = QString::fromUtf8(program.readAllStandardError());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() == exitCode, qPrintable(output));
-        QCOMPARE(readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml")), settings);
+        QCOMPARE(TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml")), settings);
         QCOMPARE(output.contains(QStringLiteral("Rapport niet gemaakt: abonnement 1 \"Omzet\"")), due);
         QCOMPARE(
             database.sqlite(QStringLiteral("select count(*) from Transparantie where tra_laatste_rapport "
@@ -301,7 +297,7 @@ private slots:
                                   90000);
         expectMailedReports(smtp, due);
         terminate(m_program);
-        const QByteArray saved = readFile(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
+        const QByteArray saved = TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml"));
         QVERIFY2(saved != settings && saved.contains("<VODO_Controle_Checked>TRUE</VODO_Controle_Checked>"),
                  saved.constData());
         QCOMPARE(QString::fromUtf8(m_program.readAllStandardError())

@@ -1,4 +1,5 @@
 #include "app/SettingsStore.h"
+#include "TestFiles.h"
 #include "core/AppError.h"
 
 #include <QDir>
@@ -24,17 +25,6 @@ QList<StoredProperty> properties(Values& values) {
             {QStringLiteral("Gebruikersnummer_Value"), Kind::Integer, 0, 999,
              [&] { return QVariant(values.number); },
              [&](const QVariant& value) { values.number = value.toInt(); }}};
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
 }
 
 QByteArray utf16WithBom(const QString& text) {
@@ -101,21 +91,21 @@ private slots:
             first.number = 7;
         }));
         Values second;
-        QVERIFY2(run(second), readFile(path()).constData());
+        QVERIFY2(run(second), TestFiles::read(path()).constData());
         QCOMPARE(second.text, value);
         QCOMPARE(second.check, true);
         QCOMPARE(second.number, 7);
         // Values that XML carries as they are stay readable in the file.
-        QVERIFY(readFile(path()).contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
+        QVERIFY(TestFiles::read(path()).contains("<Gebruikersnummer_Value>7</Gebruikersnummer_Value>"));
     }
 
     // A value spoilt by hand is skipped like any value that does not convert; the others are restored.
     void undecodableValueIsSkipped() {
-        writeFile(path(), "<Configuration><Hoofdscherm>"
-                          "<xPaswoordSQL_Text encoding=\"base64\">not base64!</xPaswoordSQL_Text>"
-                          "<VODO_Controle_Checked encoding=\"rot13\">GEHR</VODO_Controle_Checked>"
-                          "<Gebruikersnummer_Value encoding=\"base64\">NDI=</Gebruikersnummer_Value>"
-                          "</Hoofdscherm></Configuration>");
+        TestFiles::write(path(), "<Configuration><Hoofdscherm>"
+                                 "<xPaswoordSQL_Text encoding=\"base64\">not base64!</xPaswoordSQL_Text>"
+                                 "<VODO_Controle_Checked encoding=\"rot13\">GEHR</VODO_Controle_Checked>"
+                                 "<Gebruikersnummer_Value encoding=\"base64\">NDI=</Gebruikersnummer_Value>"
+                                 "</Hoofdscherm></Configuration>");
         Values values;
         values.text = QStringLiteral("design time");
         QVERIFY(run(values));
@@ -134,13 +124,13 @@ private slots:
     }
     void foreignEncodingIsWrittenAsDeclared() {
         QFETCH(QByteArray, content);
-        writeFile(path(), content);
+        TestFiles::write(path(), content);
         for (int start = 0; start < 3; ++start) {
             Values values;
             QVERIFY(run(values));
             QCOMPARE(values.text, QStringLiteral("w\u00e4chter"));
         }
-        const QByteArray written = readFile(path());
+        const QByteArray written = TestFiles::read(path());
         QVERIFY2(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), written.constData());
         QVERIFY(written.contains("w\xc3\xa4"
                                  "chter"));
@@ -160,10 +150,10 @@ private slots:
                                    QByteArray("<a>").repeated(depth - 3) + "x" +
                                    QByteArray("</a>").repeated(depth - 3) +
                                    "</xPaswoordSQL_Text></Hoofdscherm></Configuration>";
-        writeFile(path(), content);
+        TestFiles::write(path(), content);
         Values values;
         QVERIFY(!run(values, [&] { values.text = QStringLiteral("typed after the failure"); }));
-        QCOMPARE(readFile(path() + QStringLiteral(".onleesbaar")), content);
+        QCOMPARE(TestFiles::read(path() + QStringLiteral(".onleesbaar")), content);
         Values next;
         QVERIFY(run(next));
     }
@@ -171,11 +161,11 @@ private slots:
     // A file that could neither be read nor kept beside the new one is left exactly as it is.
     void unreadableFileThatCannotBeKeptIsLeftAlone() {
         const QByteArray broken("<Configuration><Hoofdscherm>");
-        writeFile(path(), broken);
+        TestFiles::write(path(), broken);
         QVERIFY(QDir().mkpath(path() + QStringLiteral(".onleesbaar/blocked")));
         Values values;
         QVERIFY(!run(values));
-        QCOMPARE(readFile(path()), broken);
+        QCOMPARE(TestFiles::read(path()), broken);
     }
 
     void pipeInPlaceOfTheFileIsNeitherWaitedForNorReplaced() {
@@ -193,7 +183,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(run(values, [&] { values.number = 3; }));
         QCOMPARE(modeOf(path()), mode_t(0640));
-        QVERIFY(readFile(path()).contains("<Gebruikersnummer_Value>3<"));
+        QVERIFY(TestFiles::read(path()).contains("<Gebruikersnummer_Value>3<"));
     }
 
     // The package's program folder hands its group on (setgid): the group's members share the settings.
@@ -207,11 +197,11 @@ private slots:
     // Checked by the bits, so that it holds for every user, root included.
     void readOnlyFileIsNeverWritten() {
         const QByteArray before("<?xml version=\"1.0\"?><Configuration/>");
-        writeFile(path(), before);
+        TestFiles::write(path(), before);
         QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         Values values;
         QVERIFY(run(values, [&] { values.text = QStringLiteral("changed"); }));
-        QCOMPARE(readFile(path()), before);
+        QCOMPARE(TestFiles::read(path()), before);
         QCOMPARE(modeOf(path()), mode_t(0444));
     }
 };

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
 #include "RecordingShellActions.h"
+#include "TestFiles.h"
 #include "WebPostServer.h"
 #include "app/WorkingFolders.h"
 #include "sms/TWebPost.h"
@@ -23,17 +24,6 @@
 #include <QtTest>
 
 namespace {
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 QByteArray settingsFile(const QByteArray& elements) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>" + elements +
            "</Hoofdscherm></Configuration>\n";
@@ -42,7 +32,7 @@ QByteArray settingsFile(const QByteArray& elements) {
 // The element names under Hoofdscherm with their texts, in file order.
 QList<QPair<QString, QString>> storedElements(const QString& path) {
     QDomDocument document;
-    if (!document.setContent(readFile(path)))
+    if (!document.setContent(TestFiles::read(path)))
         return {};
     QList<QPair<QString, QString>> result;
     const QDomElement section = document.documentElement().firstChildElement(QStringLiteral("Hoofdscherm"));
@@ -177,7 +167,7 @@ private slots:
                                QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 
         window->ui().SpeedButton4->click();
-        QCOMPARE(readFile(backup), readFile(QCoreApplication::applicationFilePath()));
+        QCOMPARE(TestFiles::read(backup), TestFiles::read(QCoreApplication::applicationFilePath()));
         QVERIFY(QFile::remove(backup));
         window->popupMenu().actions().first()->trigger();
         QVERIFY(QFile::exists(backup));
@@ -218,7 +208,7 @@ private slots:
         QFETCH(QByteArray, elements);
         QFETCH(int, position);
         QFETCH(QString, expected);
-        writeFile(settingsPath(), settingsFile(elements));
+        TestFiles::write(settingsPath(), settingsFile(elements));
         auto window = start();
         QStringList expectedValues = kDesignTimeValues;
         expectedValues[position] = expected;
@@ -227,8 +217,8 @@ private slots:
     }
 
     void restoredIntervalUpdatesItsHint() {
-        writeFile(settingsPath(),
-                  settingsFile("<TrackTransparantie_Position>42</TrackTransparantie_Position>"));
+        TestFiles::write(settingsPath(),
+                         settingsFile("<TrackTransparantie_Position>42</TrackTransparantie_Position>"));
         auto window = start();
         QCOMPARE(window->ui().TrackTransparantie->toolTip(), QStringLiteral("42 minuten"));
     }
@@ -273,14 +263,14 @@ private slots:
 
     void hidingKeepsTheFileUntilAnOrderlyEnd() {
         const QByteArray before = settingsFile("<xODBC_Text>old</xODBC_Text>");
-        writeFile(settingsPath(), before);
+        TestFiles::write(settingsPath(), before);
         auto window = start();
         window->show();
         window->ui().xODBC->setText(QStringLiteral("new"));
         window->ui().Button4->click();
         QTRY_VERIFY(!window->isVisible() || window->isMinimized());
         // A process killed now would leave exactly this file behind.
-        QCOMPARE(readFile(settingsPath()), before);
+        QCOMPARE(TestFiles::read(settingsPath()), before);
         window.reset();
         QVERIFY(storedElements(settingsPath())
                     .contains(qMakePair(QStringLiteral("xODBC_Text"), QStringLiteral("new"))));
@@ -357,7 +347,7 @@ private slots:
         const QString settings = database.folder() + QStringLiteral("ZelvanVODO.xml");
         const QByteArray file = settingsFile("<xLoginServer_Text>sqlite:zelvan.db</xLoginServer_Text>"
                                              "<VODO_Controle_Checked>FALSE</VODO_Controle_Checked>");
-        writeFile(settings, file);
+        TestFiles::write(settings, file);
         {
             THoofdscherm window(database.folder(), m_clock, m_dialogs);
             QVERIFY(window.runOnce());
@@ -370,12 +360,12 @@ private slots:
                      qPrintable(window.log().lines().first()));
             QVERIFY(!window.transparantiesTimer().isActive());
         }
-        QCOMPARE(readFile(settings), file);
+        QCOMPARE(TestFiles::read(settings), file);
     }
 
     void unparseableFileIsLoggedOnceAndKept() {
         const QByteArray broken("<Configuration><Hoofdscherm><xODBC_Text>dsn</Hoofdscherm>");
-        writeFile(settingsPath(), broken);
+        TestFiles::write(settingsPath(), broken);
         auto window = start();
         const QStringList lines = window->ui().Logboek->toPlainText().split('\n');
         QCOMPARE(lines.size(), 1);
@@ -387,7 +377,7 @@ private slots:
         window->close();
         window.reset();
         QCOMPARE(storedElements(settingsPath()), (QList<QPair<QString, QString>>{{"FormVersion", "0"}}));
-        QCOMPARE(readFile(settingsPath() + QStringLiteral(".onleesbaar")), broken);
+        QCOMPARE(TestFiles::read(settingsPath() + QStringLiteral(".onleesbaar")), broken);
         QVERIFY(m_dialogs.shown.isEmpty());
     }
 };

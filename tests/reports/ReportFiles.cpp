@@ -1,5 +1,7 @@
 #include "ReportFiles.h"
 
+#include "TestFiles.h"
+
 #include <QFile>
 
 namespace {
@@ -19,7 +21,7 @@ QString layout(const QString& path, const QString& sql) {
 </report>
 )")
                              .arg(sql);
-    ReportFiles::writeFile(path, text.toUtf8());
+    TestFiles::write(path, text.toUtf8());
     return path;
 }
 } // namespace
@@ -32,15 +34,4 @@ QString ReportFiles::companyLayout(const QString& folder) {
 QString ReportFiles::brokenQueryLayout(const QString& folder) {
     return layout(folder + QStringLiteral("Kapot.QR3"),
                   QStringLiteral("SELECT bdr_bedrijfsnaam FROM BestaatNiet WHERE bdr_id = :Bedrijf"));
-}
-
-void ReportFiles::writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReportFiles::readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

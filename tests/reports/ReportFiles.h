@@ -9,6 +9,4 @@ namespace ReportFiles {
 QString companyLayout(const QString& folder);
 // A layout that loads but whose query fails when it runs.
 QString brokenQueryLayout(const QString& folder);
-void writeFile(const QString& path, const QByteArray& bytes);
-QByteArray readFile(const QString& path);
 } // namespace ReportFiles

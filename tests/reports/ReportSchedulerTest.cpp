@@ -5,6 +5,7 @@
 #include "PythonServer.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
+#include "TestFiles.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "db/DataModel.h"
@@ -187,10 +188,9 @@ private slots:
                  QStringList({"directie@taxi.nl", "boekhouding@taxi.nl"}));
         QCOMPARE(omzet["from_name"].toString(), QString("Taxi Zelvan"));
         QCOMPARE(attachment(omzet)["filename"].toString(), QString("Omzet Wagens.pdf"));
-        QCOMPARE(
-            attachment(omzet)["sha256"].toString(),
-            QString::fromLatin1(
-                QCryptographicHash::hash(ReportFiles::readFile(ownPdf), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(attachment(omzet)["sha256"].toString(),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(TestFiles::read(ownPdf), QCryptographicHash::Sha256).toHex()));
         const QString omzetText = PdfReadBack::text(ownPdf);
         QVERIFY2(omzetText.contains("Taxi Zelvan"), qPrintable(omzetText));
         QVERIFY(htmlLines(mail["Jaaroverzicht"]).contains("Beste collega,"));
@@ -273,7 +273,7 @@ private slots:
         Scheduling s(smtp.port());
         s.layout = layoutExists ? ReportFiles::brokenQueryLayout(s.db.folder()) : s.db.folder() + "Weg.QR3";
         const QString stale = s.db.folder() + "Export/oud.pdf";
-        ReportFiles::writeFile(stale, "%PDF van vorige week");
+        TestFiles::write(stale, "%PDF van vorige week");
         s.subscribe(
             QStringLiteral("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, '%1'")
                 .arg(stale));
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(tick.run, 1);
         QCOMPARE(tick.mailed, 0);
         QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
-        QCOMPARE(ReportFiles::readFile(stale), QByteArray("%PDF van vorige week"));
+        QCOMPARE(TestFiles::read(stale), QByteArray("%PDF van vorige week"));
         QCOMPARE(s.log.lines().size(), 1);
         const QString line = s.log.lines().first();
         QVERIFY2(line.startsWith("09:05 - ") && line.contains("1 \"Omzet\"") && line.contains(s.layout) &&

@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,11 +22,6 @@ QString odbcDriver(const QString& file) {
     qFatal("ODBC driver %s not installed", qPrintable(file));
 }
 
-void writeFile(const QString& path, const QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-}
 } // namespace
 
 DbFixture::DbFixture() {
@@ -69,12 +66,14 @@ QString DbFixture::sqlite(const QString& sql) const {
 void DbFixture::writeOdbcConfiguration() const {
     static const QTemporaryDir drivers;
     if (!QFile::exists(drivers.filePath(QStringLiteral("odbcinst.ini"))))
-        writeFile(drivers.filePath(QStringLiteral("odbcinst.ini")),
-                  QStringLiteral("[SQLite3]\nDriver=%1\n\n[FreeTDS]\nDriver=%2\n")
-                      .arg(odbcDriver(QStringLiteral("libsqlite3odbc.so")),
-                           odbcDriver(QStringLiteral("libtdsodbc.so"))));
-    writeFile(folder() + QStringLiteral("odbc.ini"),
-              QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n").arg(odbcDataSource(), databasePath()));
+        TestFiles::write(drivers.filePath(QStringLiteral("odbcinst.ini")),
+                         QStringLiteral("[SQLite3]\nDriver=%1\n\n[FreeTDS]\nDriver=%2\n")
+                             .arg(odbcDriver(QStringLiteral("libsqlite3odbc.so")),
+                                  odbcDriver(QStringLiteral("libtdsodbc.so")))
+                             .toUtf8());
+    TestFiles::write(
+        folder() + QStringLiteral("odbc.ini"),
+        QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n").arg(odbcDataSource(), databasePath()).toUtf8());
     dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     qputenv("ODBCSYSINI", drivers.path().toUtf8());
     qputenv("ODBCINI", (folder() + QStringLiteral("odbc.ini")).toUtf8());

@@ -4,6 +4,7 @@
 #include "RecordingDialogs.h"
 #include "RecordingShellActions.h"
 #include "ScriptedUpdateWindows.h"
+#include "TestFiles.h"
 #include "UpdateServer.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
@@ -27,10 +28,6 @@ QByteArray release() {
     return bytes;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class UpdateDownloadTest : public QObject {
@@ -147,7 +144,7 @@ private slots:
             return;
         }
         QCOMPARE(downloads(), QStringList{"ZelvanVODO.tar.gz"});
-        QCOMPARE(readFile(target), release());
+        QCOMPARE(TestFiles::read(target), release());
         QCOMPARE(m_shell.quitRequests, 1);
         QCOMPARE(m_shell.started.size(), 1);
         QCOMPARE(m_shell.started[0].program, programFolder() + "ZelvanUpdater");
@@ -209,7 +206,7 @@ private slots:
         UpdateBackup::copyExecutable(programFolder(), executable);
         QCOMPARE(QDir(programFolder() + "Backups").entryList(QDir::Files | QDir::Hidden),
                  QStringList{"ZelvanVODO"});
-        QCOMPARE(readFile(programFolder() + "Backups/ZelvanVODO"), release());
+        QCOMPARE(TestFiles::read(programFolder() + "Backups/ZelvanVODO"), release());
     }
 
     void backupThatCannotBeWrittenIsSilent() {
