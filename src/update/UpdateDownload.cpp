@@ -8,6 +8,7 @@
 #include "update/TQdrAppUpdateNotifyBox.h"
 #include "update/UpdateHttpClient.h"
 #include "update/UpdateWindowDriver.h"
+#include "update/UpdaterLaunch.h"
 
 #include <QDir>
 #include <QLabel>
@@ -134,7 +135,5 @@ void UpdateDownload::handOver(const QString& target) {
     const UpdateServices& services = m_notify.services();
     services.dialogs.showInformation(QStringLiteral("Viruv Zelvan® LiveUpdate gaat nu starten"));
     services.shell.requestQuit();
-    // One argument, the path between single quotes, and no shell that could read anything into it.
-    services.shell.startDetached(services.programFolder + QStringLiteral("ZelvanUpdater"),
-                                 {QLatin1Char('\'') + target + QLatin1Char('\'')});
+    UpdaterLaunch::start(services.shell, services.programFolder, target);
 }
