@@ -9,7 +9,7 @@ namespace zelvan::mail {
 
 // A composed report mail: everything the transmission needs besides the PDF and the server.
 struct ReportMail {
-    QStringList letter; // the HTML lines, disclaimer included
+    QStringList letter; // the lines of the HTML document: the letter and its disclaimer
     QString subject;
     MailAddress sender;
     QList<MailAddress> recipients;
