@@ -8,6 +8,7 @@
 #include "mail/SmtpSession.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 struct SmtpTransmission::Envelope {
     QByteArray sender;
@@ -43,8 +44,8 @@ void authenticate(SmtpSession& session, const CompanySettings& company) {
     session.command(company.SmtpPassword.toUtf8().toBase64(), 235);
 }
 
-// STARTTLS, and the login when the server offers LOGIN.
-void secure(SmtpSession& session, const CompanySettings& company, const SmtpReply& plainHello) {
+// STARTTLS, and the login when the server offers LOGIN; returns the server's greeting under TLS.
+SmtpReply secure(SmtpSession& session, const CompanySettings& company, const SmtpReply& plainHello) {
     if (!plainHello.offers(QStringLiteral("STARTTLS")))
         throw SmtpError(
             QStringLiteral("De SMTP-server %1 biedt geen STARTTLS aan; het bericht is niet verzonden")
@@ -55,6 +56,19 @@ void secure(SmtpSession& session, const CompanySettings& company, const SmtpRepl
     const bool hasUser = company.SmtpLogin && !company.SmtpUser.isEmpty();
     if (hasUser && hello.offersAuth(QStringLiteral("LOGIN")))
         authenticate(session, company);
+    return hello;
+}
+
+// A server that announces its limit would refuse a larger message only after the whole upload.
+void checkSize(const SmtpReply& hello, qsizetype messageSize) {
+    const qint64 limit = hello.sizeLimit();
+    if (limit <= 0 || messageSize <= limit)
+        return;
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    throw SmtpError(QStringLiteral("Het bericht is te groot voor de SMTP-server: %1 bytes, de server neemt "
+                                   "hoogstens %2 bytes aan; het bericht is niet verzonden")
+                        .arg(dutch.toString(qint64(messageSize)), dutch.toString(limit)),
+                    SmtpError::Verdict::Permanent, true);
 }
 
 QString refusalText(const RecipientRefusal& refusal) {
@@ -136,8 +150,8 @@ void SmtpTransmission::dialogue(SmtpSession& session, const CompanySettings& com
                         false);
     session.open(company.SmtpServer, quint16(port));
     const SmtpReply plainHello = session.greet();
-    if (company.SmtpTls)
-        secure(session, company, plainHello);
+    const SmtpReply hello = company.SmtpTls ? secure(session, company, plainHello) : plainHello;
+    checkSize(hello, message.size());
     sendEnvelope(session, envelope, outcome);
     outcome.serverReply = session.sendMessage(message).text();
     outcome.accepted = true;

@@ -63,6 +63,18 @@ QByteArray randomBytes(qsizetype size) {
     return bytes;
 }
 
+// Whether the log holds just the expected line, written at 09:05, with "*" standing for any text; no
+// line at all when nothing is expected.
+bool logMatches(const QStringList& lines, const QString& expected) {
+    if (expected.isEmpty())
+        return lines.isEmpty();
+    QStringList pieces = expected.split('*');
+    for (QString& piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern("09:05" + pieces.join(".*")));
+    return lines.size() == 1 && pattern.match(lines.first()).hasMatch();
+}
+
 QJsonObject json(const QByteArray& bytes) {
     return QJsonDocument::fromJson(bytes).object();
 }
@@ -357,14 +369,7 @@ private slots:
         SmtpTransmission(m_log, m_clock, minuteMs)
             .send(reportMail("a@taxi.nl"), company(server.port(), tls, false), QString());
 
-        if (expectedLog.endsWith('*')) {
-            QCOMPARE(m_log.lines().size(), 1);
-            QVERIFY2(m_log.lines().first().startsWith("09:05" + expectedLog.chopped(1)),
-                     qPrintable(m_log.lines().first()));
-        } else {
-            QCOMPARE(m_log.lines(),
-                     expectedLog.isEmpty() ? QStringList() : QStringList{"09:05" + expectedLog});
-        }
+        QVERIFY2(logMatches(m_log.lines(), expectedLog), qPrintable(m_log.lines().join('\n')));
         QCOMPARE(commandVerbs(server.file("transcript.txt")), expectedVerbs);
         QCOMPARE(server.hasFile("message-1.eml"), messageReceived);
     }
@@ -547,6 +552,73 @@ private slots:
         QCOMPARE(outcome.error.isEmpty(), accepted);
         if (!accepted)
             QCOMPARE(m_log.lines(), QStringList{"09:05" + outcome.error});
+    }
+
+    // RFC 5321 asks for QUIT after a refusal too; a server that sees "lost connection after AUTH" again
+    // and again takes the client for an attacker. After a 421 or a broken connection nobody listens.
+    // A refused login stays refused until someone corrects the settings: trying it again only risks a
+    // locked account.
+    void goodbyeAfterAFailure_data() {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("expectedLog");
+        QTest::addColumn<QByteArray>("expectedVerbs");
+        QTest::addColumn<bool>("transient");
+
+        const QString one = "a@taxi.nl";
+        const QString two = "a@taxi.nl, b@taxi.nl";
+        QTest::newRow("535 after AUTH")
+            << QStringList{"{tls}", "--reply", "AUTH-PASSWORD=535 5.7.8 Authentication credentials invalid"}
+            << true << one << "535 5.7.8 Authentication credentials invalid"
+            << QByteArray("EHLO STARTTLS EHLO AUTH QUIT") << false;
+        QTest::newRow("554 at RCPT") << QStringList{"--reply", "RCPT=554 5.7.1 Relay access denied"} << false
+                                     << one << "Ontvanger a@taxi.nl geweigerd: 554 5.7.1 Relay access denied"
+                                     << QByteArray("EHLO MAIL RCPT QUIT") << false;
+        QTest::newRow("550 at RCPT for both")
+            << QStringList{"--reply", "RCPT=550 5.1.1 Unknown user"} << false << two
+            << "Ontvanger a@taxi.nl geweigerd: 550 5.1.1 Unknown user; Ontvanger b@taxi.nl geweigerd: 550 "
+               "5.1.1 Unknown user"
+            << QByteArray("EHLO MAIL RCPT RCPT QUIT") << false;
+        QTest::newRow("552 after the data")
+            << QStringList{"--reply", ".=552 5.3.4 Message size exceeds fixed limit"} << false << one
+            << "552 5.3.4 Message size exceeds fixed limit" << QByteArray("EHLO MAIL RCPT DATA QUIT")
+            << false;
+        QTest::newRow("no STARTTLS") << QStringList{"--reply", "EHLO=250-mail.test|250 8BITMIME"} << true
+                                     << one
+                                     << "De SMTP-server 127.0.0.1 biedt geen STARTTLS aan; het bericht is "
+                                        "niet verzonden"
+                                     << QByteArray("EHLO QUIT") << true;
+        QTest::newRow("larger than the SIZE announced: refused before the upload")
+            << QStringList{"--reply", "EHLO=250-mail.test|250-SIZE 200|250 STARTTLS"} << false << one
+            << "Het bericht is te groot voor de SMTP-server: * bytes, de server neemt hoogstens 200 bytes "
+               "aan; het bericht is niet verzonden"
+            << QByteArray("EHLO QUIT") << false;
+        QTest::newRow("SIZE without a limit")
+            << QStringList{"--reply", "EHLO=250-mail.test|250 SIZE"} << false << one << ""
+            << QByteArray("EHLO MAIL RCPT DATA QUIT") << false;
+        QTest::newRow("421 at RCPT: nobody listens")
+            << QStringList{"--reply", "RCPT=421 4.4.5 Too busy"} << false << one << "421 4.4.5 Too busy"
+            << QByteArray("EHLO MAIL RCPT") << true;
+    }
+    void goodbyeAfterAFailure() {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(bool, tls);
+        QFETCH(QString, recipients);
+        QFETCH(QString, expectedLog);
+        QFETCH(QByteArray, expectedVerbs);
+        QFETCH(bool, transient);
+
+        PythonServer server("scripted_smtp_server.py", serverArguments(serverArgs));
+        QVERIFY(server.port() > 0);
+
+        const SendOutcome outcome =
+            SmtpTransmission(m_log, m_clock, kMinuteMs)
+                .send(reportMail(recipients), company(server.port(), tls, true), QString());
+
+        QVERIFY2(logMatches(m_log.lines(), expectedLog), qPrintable(m_log.lines().join('\n')));
+        QCOMPARE(commandVerbs(server.file("transcript.txt")), expectedVerbs);
+        QCOMPARE(outcome.transient, transient);
     }
 
     // The message is larger than the socket buffers, so its writing has to wait for the server.

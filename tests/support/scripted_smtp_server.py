@@ -3,10 +3,10 @@
 
 Prints its port on stdout once it listens. Answers every command with a well-behaved default reply
 unless --reply VERB=REPLY overrides it (REPLY may hold several lines separated by "|"; the verb
-"." stands for the end of the message, GREETING for the first words); --delay VERB=SECONDS waits before that reply;
---flood VERB=LINES puts that many "250-" lines before it; --endless VERB answers that command with
-"250-" lines that never end; --hang-up-at VERB closes the connection when that command arrives, and
---hang-up-in-message after the first line of a message. --reply-rcpt ADDRESS=REPLY answers RCPT for
+"." stands for the end of the message, GREETING for the first words); --delay VERB=SECONDS waits
+before that reply; --flood VERB=LINES puts that many "250-" lines before it; --endless VERB answers
+that command with "250-" lines that never end; --hang-up-at VERB closes the connection when that
+command arrives, and --hang-up-in-message after the first line of a message. --reply-rcpt ADDRESS=REPLY answers RCPT for
 one address. The two lines after "AUTH LOGIN" are answered as the verbs AUTH-USER and AUTH-PASSWORD.
 With --cert and --key a 220 reply to STARTTLS starts TLS. With --silent it accepts connections and
 never says a word; with --trickle its replies arrive in pieces; --read-rate reads the message slowly.
@@ -25,6 +25,7 @@ DEFAULTS = {
     "AUTH-USER": "334 UGFzc3dvcmQ6",
     "AUTH-PASSWORD": "235 2.7.0 Authentication successful",
     "HELO": "250 mail.test",
+    "STARTTLS": "220 Ready to start TLS",
     "MAIL": "250 OK",
     "RCPT": "250 OK",
     "DATA": "354 End data with <CR><LF>.<CR><LF>",
