@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "mail/Crlf.h"
 #include "mail/SmtpError.h"
+#include "mail/SocketErrorText.h"
 
 #include <QNetworkProxy>
 
@@ -49,14 +50,19 @@ SmtpSession::~SmtpSession() {
 }
 
 void SmtpSession::open(const QString& host, quint16 port) {
+    // An IPv6 address takes brackets, or its last group would read as the port.
+    m_target = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+                   .arg(host)
+                   .arg(port);
     // A proxy configured for the web (http_proxy, the desktop's settings) is never meant for the mail.
     m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
             throw SmtpError::connection(
-                QStringLiteral("Time-out bij verbinden met SMTP-server %1:%2").arg(host).arg(port));
-        throw SmtpError::connection(m_socket.errorString());
+                QStringLiteral("Time-out bij verbinden met SMTP-server %1").arg(m_target));
+        throw SmtpError::connection(QStringLiteral("Geen verbinding met de SMTP-server %1: %2")
+                                        .arg(m_target, socketErrorText(m_socket)));
     }
     const SmtpReply greeting = readReply(minutes(kGreetingWait));
     if (greeting.code != 220)
@@ -98,7 +104,8 @@ void SmtpSession::startTls() {
     if (!m_socket.waitForEncrypted(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
             throw SmtpError::connection(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
-        throw SmtpError::connection(QStringLiteral("TLS-handshake mislukt: ") + m_socket.errorString());
+        throw SmtpError::connection(QStringLiteral("TLS-handshake met de SMTP-server %1 mislukt: %2")
+                                        .arg(m_target, m_socket.errorString()));
     }
 }
 
@@ -196,5 +203,6 @@ void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitin
         throw SmtpError::connection(QStringLiteral("Time-out bij %1 de SMTP-server").arg(waitingFor));
     if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
         throw SmtpError::connection(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
-    throw SmtpError::connection(m_socket.errorString());
+    throw SmtpError::connection(QStringLiteral("Verbinding met de SMTP-server %1 verbroken: %2")
+                                    .arg(m_target, socketErrorText(m_socket)));
 }

@@ -49,6 +49,7 @@ private:
     [[noreturn]] void failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const;
 
     QSslSocket m_socket;
+    QString m_target; // "host:port", for the messages
     int m_minuteMs;
     SmtpReplyReader m_reader;
 };

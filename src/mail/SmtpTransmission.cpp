@@ -148,6 +148,9 @@ void SmtpTransmission::dialogue(SmtpSession& session, const CompanySettings& com
     if (port < 1 || port > 65535)
         throw SmtpError(QStringLiteral("Ongeldige SMTP-poort: %1").arg(port), SmtpError::Verdict::Permanent,
                         false);
+    if (company.SmtpServer.trimmed().isEmpty())
+        throw SmtpError(QStringLiteral("Geen SMTP-server ingesteld; het bericht is niet verzonden"),
+                        SmtpError::Verdict::Permanent, false);
     session.open(company.SmtpServer, quint16(port));
     const SmtpReply plainHello = session.greet();
     const SmtpReply hello = company.SmtpTls ? secure(session, company, plainHello) : plainHello;

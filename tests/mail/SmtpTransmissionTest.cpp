@@ -311,7 +311,8 @@ private slots:
             << "" << QByteArray("EHLO HELO MAIL RCPT DATA QUIT") << true;
         QTest::newRow("TLS handshake fails")
             << QStringList{"--reply", "STARTTLS=220 Go ahead"} << true << kMinuteMs
-            << "TLS-handshake mislukt: *" << QByteArray("EHLO STARTTLS") << false;
+            << "TLS-handshake met de SMTP-server 127.0.0.1:* mislukt: *" << QByteArray("EHLO STARTTLS")
+            << false;
         QTest::newRow("STARTTLS refused")
             << QStringList{"--reply", "STARTTLS=454 4.7.0 TLS not available"} << true << kMinuteMs
             << "454 4.7.0 TLS not available" << QByteArray("EHLO STARTTLS QUIT") << false;
@@ -641,8 +642,16 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("expectedLog");
-        QTest::newRow("closed port") << "127.0.0.1" << closedPort() << "Connection refused";
-        QTest::newRow("no server set") << "" << 25 << "Host not found";
+        const int closed = closedPort();
+        QTest::newRow("closed port") << "127.0.0.1" << closed
+                                     << QString("Geen verbinding met de SMTP-server 127.0.0.1:%1: verbinding "
+                                                "geweigerd")
+                                            .arg(closed);
+        QTest::newRow("a name that cannot exist")
+            << "mail..example" << 587
+            << "Geen verbinding met de SMTP-server mail..example:587: servernaam niet gevonden";
+        QTest::newRow("no server set")
+            << " " << 25 << "Geen SMTP-server ingesteld; het bericht is niet verzonden";
         QTest::newRow("port out of range") << "127.0.0.1" << 70000 << "Ongeldige SMTP-poort: 70000";
     }
     void unreachableServerIsLogged() {
