@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // A composed report mail: everything the transmission needs besides the PDF and the server.
 struct ReportMail {
     QStringList letter; // the HTML lines, disclaimer included
@@ -18,3 +20,5 @@ struct ReportMail {
     // the message gets a new one.
     QString messageId;
 };
+
+} // namespace zelvan::mail

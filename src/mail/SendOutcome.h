@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // What became of one message handed to the SMTP server.
 struct SendOutcome {
     // The server took the message (its reply after the data); what happened after that, QUIT
@@ -41,3 +43,5 @@ struct SendOutcome {
         return addresses;
     }
 };
+
+} // namespace zelvan::mail

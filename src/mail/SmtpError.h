@@ -3,8 +3,10 @@
 #include "core/AppError.h"
 #include "mail/SmtpReply.h"
 
+namespace zelvan::mail {
+
 // A failed step of the SMTP exchange, with what it tells about trying the message again.
-class SmtpError : public AppError {
+class SmtpError : public core::AppError {
 public:
     enum class Verdict {
         Transient, // may pass by itself: the network, a time-out, TLS, a 4xx reply
@@ -29,3 +31,5 @@ private:
     Verdict m_verdict;
     bool m_serverListening;
 };
+
+} // namespace zelvan::mail
