@@ -11,8 +11,8 @@ namespace zelvan::mail {
 
 namespace {
 
-// The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
-// have none there; a minute is plenty for each.
+// The waits RFC 5321 asks a client to allow, in minutes. A connection and a TLS handshake have none
+// there; a minute is plenty for each.
 constexpr int kGreetingWait = 5;
 constexpr int kCommandWait = 5;
 constexpr int kDataWait = 2;

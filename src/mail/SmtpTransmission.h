@@ -14,7 +14,6 @@ class Clock;
 
 namespace zelvan::mail {
 
-class SmtpError;
 class SmtpSession;
 
 // Puts one report mail together and delivers it to the company's SMTP server.
