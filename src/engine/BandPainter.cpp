@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 BandPainter::BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values)
     : m_canvas(canvas), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
@@ -267,3 +269,5 @@ void BandPainter::paint(const Band& band, double left, double top, double height
         }
     }
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace zelvan::engine {
+
 using PdfFontId = FontId;
 using PdfFontMetrics = FontMetrics;
 
@@ -61,3 +63,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace zelvan::engine {
+
 class PageCanvas;
 class ReportDataset;
 struct Layout;
@@ -58,3 +60,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine
