@@ -21,7 +21,8 @@ public:
     DatabaseSettings settings() const;
 
     // Runs SQL text on the database through the sqlite3 command-line shell and returns its output.
-    QString sqlite(const QString& sql) const;
+    QString sqlite(const QString& sql) const { return sqliteOn(databasePath(), sql); }
+    static QString sqliteOn(const QString& file, const QString& sql);
 
     // Adds a data source to the fixture's odbc.ini: its name, then "key=value" entries.
     void addDataSource(const QString& name, const QStringList& entries) const;
