@@ -1,12 +1,14 @@
 #include "db/TransactionLog.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
+#include "SqlServerStandIn.h"
 #include "core/ActivityLog.h"
 #include "db/MainConnection.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
+#include <optional>
 
 class TransactionLogTest : public QObject {
     Q_OBJECT
@@ -35,21 +37,33 @@ private slots:
                      values);
     }
 
+    // The embedded database, and SQL Server through FreeTDS (the statement's text travels as Unicode).
+    void writesTheRowStampedWithTheUserNumber_data() {
+        QTest::addColumn<bool>("sqlServer");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("SQL Server") << true;
+    }
     void writesTheRowStampedWithTheUserNumber() {
+        QFETCH(bool, sqlServer);
         DbFixture fixture;
-        MainConnection connection([&] { return fixture.settings(); }, fixture.folder());
+        std::optional<SqlServerStandIn> server;
+        if (sqlServer)
+            server.emplace(fixture);
+        MainConnection connection([&] { return server ? server->settings() : fixture.settings(); },
+                                  fixture.folder());
         FakeClock clock;
         ActivityLog log(clock);
         int gebruiker = 7;
         TransactionLog transactions(connection, log, [&] { return gebruiker; });
-        transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar"));
+        transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar €"));
         gebruiker = 8;
         transactions.LogTransactie(1, 2, 3, 4, 5, QString());
-        QVERIFY(log.lines().isEmpty());
-        QCOMPARE(fixture.sqlite(QStringLiteral(
-                     "select tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
-                     "tra_chauffeur, tra_code, tra_opmerking from TRANSACTIES order by tra_id")),
-                 QStringLiteral("7|10|-20|30|40|50|it's; -- klaar\n8|1|2|3|4|5|"));
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        const QString written =
+            QStringLiteral("select tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
+                           "tra_chauffeur, tra_code, tra_opmerking from TRANSACTIES order by tra_id");
+        QCOMPARE(server ? server->sqlite(written) : fixture.sqlite(written),
+                 QStringLiteral("7|10|-20|30|40|50|it's; -- klaar €\n8|1|2|3|4|5|"));
     }
 
     void unreachableDatabaseGivesOneLogLine() {
