@@ -2,10 +2,12 @@
 // layer: what the driver sends for the program's statements, and what comes back.
 #include "SqlServerStandIn.h"
 #include "DbFixture.h"
+#include "TestFiles.h"
 #include "core/AppError.h"
 #include "db/MainConnection.h"
 
 #include <QJsonArray>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -55,6 +57,70 @@ private slots:
         QCOMPARE(update[u"request"].toString(), QStringLiteral("sp_prepexec"));
         QCOMPARE(update[u"rowcount"].toInt(), 2);
         QCOMPARE(update[u"parameters"][u"P2"].toInt(), 1);
+    }
+
+    // What each SQL Server type of a column becomes in Qt through FreeTDS, and its NULL.
+    void columnTypesArriveAsQtValues_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("metaType");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int") << "int"
+                             << "-2147483648" << int(QMetaType::Int) << "-2147483648";
+        QTest::newRow("smallint") << "smallint"
+                                  << "-7" << int(QMetaType::Short) << "-7";
+        QTest::newRow("bit") << "bit"
+                             << "1" << int(QMetaType::UInt) << "1";
+        QTest::newRow("float") << "float"
+                               << "0.25" << int(QMetaType::Double) << "0.25";
+        QTest::newRow("money, four decimals") << "money"
+                                              << "-1234.5678" << int(QMetaType::Double) << "-1234.5678";
+        QTest::newRow("decimal") << "decimal(10,2)"
+                                 << "12345678.9" << int(QMetaType::Double) << "12345678.9";
+        QTest::newRow("varchar with the euro sign") << "varchar(40)"
+                                                    << "'Café € 5'" << int(QMetaType::QString) << "Café € 5";
+        // SQL Server keeps a varchar in Windows-1252: what it cannot hold is stored as "?".
+        QTest::newRow("varchar outside Windows-1252") << "varchar(40)"
+                                                      << "'Łódź'" << int(QMetaType::QString) << "?ód?";
+        QTest::newRow("nvarchar") << "nvarchar(40)"
+                                  << "'Łódź 😀'" << int(QMetaType::QString) << "Łódź 😀";
+        QTest::newRow("nvarchar(max)") << "nvarchar(max)"
+                                       << "'Łódź'" << int(QMetaType::QString) << "Łódź";
+        QTest::newRow("datetime with milliseconds")
+            << "datetime"
+            << "'2026-02-28 13:45:07.123'" << int(QMetaType::QDateTime) << "2026-02-28T13:45:07.123";
+        QTest::newRow("datetime at midnight")
+            << "datetime"
+            << "'2026-03-14 00:00:00'" << int(QMetaType::QDateTime) << "2026-03-14T00:00:00.000";
+        QTest::newRow("image") << "image"
+                               << "x'0001ff'" << int(QMetaType::QByteArray) << "0001ff";
+        QTest::newRow("varbinary(max)") << "varbinary(max)"
+                                        << "x'0001ff'" << int(QMetaType::QByteArray) << "0001ff";
+    }
+    void columnTypesArriveAsQtValues() {
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        QFETCH(int, metaType);
+        QFETCH(QString, text);
+        DbFixture fixture;
+        TestFiles::write(fixture.folder() + QStringLiteral("typen.sql"),
+                         QStringLiteral("CREATE TABLE typen (nr int, waarde %1)\nGO\n").arg(type).toUtf8());
+        SqlServerStandIn server(fixture, {fixture.folder() + QStringLiteral("typen.sql")});
+        server.sqlite(QStringLiteral("insert into typen values (1, %1), (2, NULL)").arg(stored));
+        MainConnection connection([&] { return server.settings(); }, fixture.folder());
+        QSqlQuery query = connection.execute(QStringLiteral("select waarde from typen order by nr"));
+        QCOMPARE(query.record().field(0).metaType().id(), metaType);
+        QVERIFY(query.next());
+        const QVariant value = query.value(0);
+        QCOMPARE(value.metaType().id() == QMetaType::QDateTime
+                     ? value.toDateTime().toString(Qt::ISODateWithMs)
+                 : value.metaType().id() == QMetaType::QByteArray
+                     ? QString::fromLatin1(value.toByteArray().toHex())
+                     : value.toString(),
+                 text);
+        QVERIFY(query.next());
+        QVERIFY(query.value(0).isNull());
+        QVERIFY(!query.next());
     }
 
     // Replies longer than a packet arrive whole, in the order of the statement.
