@@ -66,6 +66,21 @@ private slots:
                  QStringLiteral("7|10|-20|30|40|50|it's; -- klaar €\n8|1|2|3|4|5|"));
     }
 
+    // A statement the server refuses: its error number and text reach the log, so an administrator can
+    // look it up.
+    void serverErrorShowsItsNumberInTheLog() {
+        DbFixture fixture;
+        SqlServerStandIn server(fixture);
+        server.sqlite(QStringLiteral("drop table TRANSACTIES"));
+        MainConnection connection([&] { return server.settings(); }, fixture.folder());
+        FakeClock clock;
+        ActivityLog log(clock);
+        TransactionLog transactions(connection, log, [] { return 1; });
+        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("09:05 - [FreeTDS][SQL Server]Invalid object name "
+                                                         "'TRANSACTIES'. (SQL Server-fout 208)")});
+    }
+
     void unreachableDatabaseGivesOneLogLine() {
         DbFixture fixture;
         DatabaseSettings edits = fixture.settings();
