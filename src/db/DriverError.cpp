@@ -3,6 +3,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+namespace zelvan::db {
+
 namespace {
 QString messageOf(const QSqlError& error, const QSqlDriver* driver) {
     const QString driverText = error.databaseText().trimmed();
@@ -17,4 +19,6 @@ QString messageOf(const QSqlError& error, const QSqlDriver* driver) {
 } // namespace
 
 DriverError::DriverError(const QSqlError& error, const QSqlDriver* driver)
-    : AppError(messageOf(error, driver)) {}
+    : core::AppError(messageOf(error, driver)) {}
+
+} // namespace zelvan::db

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace zelvan::engine {
+
 class ReportDataset;
 
 // Where an export writes its PDF. Making one does not touch the file.
@@ -48,3 +50,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

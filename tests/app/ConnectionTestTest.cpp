@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::app;
+
 class ConnectionTestTest : public QObject {
     Q_OBJECT
 

@@ -101,7 +101,7 @@ QString typesSubscriptions(const QString& folder, int smtpPort) {
 }
 
 // Settings with the edits of both connections, with scheduling switched off unless asked.
-QByteArray settingsFile(const DatabaseSettings& edits, bool scheduling = false) {
+QByteArray settingsFile(const zelvan::db::DatabaseSettings& edits, bool scheduling = false) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm><xLoginServer_Text>" +
            edits.server.toUtf8() + "</xLoginServer_Text><xLoginDatabase_Text>" + edits.database.toUtf8() +
            "</xLoginDatabase_Text><xLoginSQL_Text>" + edits.login.toUtf8() +

@@ -12,6 +12,9 @@
 #include <QSqlRecord>
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class SqlServerStandInTest : public QObject {
     Q_OBJECT
 

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <optional>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class TransactionLogTest : public QObject {
     Q_OBJECT
 

@@ -22,7 +22,7 @@ public:
     const TdsServer& server() const { return m_server; }
     // Edits for both connections; unixODBC keeps what it read of odbc.ini by name, so every server's
     // data source has a name of its own.
-    DatabaseSettings settings() const {
+    zelvan::db::DatabaseSettings settings() const {
         return {m_server.address(), QStringLiteral("Zelvan"), QStringLiteral("sa"), QStringLiteral("geheim"),
                 dataSource()};
     }
