@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "core/AppError.h"
 #include "db/MainConnection.h"
+#include "db/ReportConnection.h"
 
 #include <QJsonArray>
 #include <QSqlField>
@@ -124,6 +125,25 @@ private slots:
         QVERIFY(query.next());
         QVERIFY(query.value(0).isNull());
         QVERIFY(!query.next());
+    }
+
+    // A statement run directly, without preparing, goes as a language batch; several in one text each
+    // give their own result.
+    void directStatementsComeAsBatches() {
+        DbFixture fixture;
+        SqlServerStandIn server(fixture);
+        ReportConnection connection([&] { return server.settings(); });
+        connection.open();
+        QSqlQuery query(connection.database());
+        query.setForwardOnly(true);
+        QVERIFY(query.exec(
+            QStringLiteral("insert into email (ema_id) values (5); select ema_id + 1 from email")));
+        QVERIFY(query.nextResult());
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 6);
+        const QJsonObject batch = server.server().statements().constLast();
+        QCOMPARE(batch[u"request"].toString(), QStringLiteral("batch"));
+        QCOMPARE(batch[u"error"].type(), QJsonValue::Null);
     }
 
     // Replies longer than a packet arrive whole, in the order of the statement.

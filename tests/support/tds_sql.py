@@ -38,11 +38,11 @@ def words(statement):
 
 
 def split_statements(sql):
-    """Statements of a batch, split at semicolons outside literals, without comments."""
+    """Statements of a batch, split at semicolons outside literals, comments made blanks."""
     statements, current = [], []
     for kind, text in tokens(sql):
         if kind == "comment":
-            continue
+            kind, text = "space", " "
         if kind == "other" and text == ";":
             statements.append(current)
             current = []
@@ -50,10 +50,6 @@ def split_statements(sql):
             current.append((kind, text))
     statements.append(current)
     return [s for s in statements if any(kind != "space" for kind, _ in s)]
-
-
-def sql_text(statement):
-    return "".join(text for _, text in statement).strip()
 
 
 def translate(statement):
