@@ -146,6 +146,23 @@ private slots:
         QCOMPARE(batch[u"error"].type(), QJsonValue::Null);
     }
 
+    // A transaction the client rolls back leaves nothing behind; a committed one stays.
+    void transactionsAreRolledBackAndCommitted() {
+        DbFixture fixture;
+        SqlServerStandIn server(fixture);
+        ReportConnection connection([&] { return server.settings(); });
+        connection.open();
+        QSqlDatabase database = connection.database();
+        for (const bool commit : {false, true}) {
+            QVERIFY(database.transaction());
+            QSqlQuery query(database);
+            query.setForwardOnly(true);
+            QVERIFY(query.exec(QStringLiteral("insert into email (ema_id) values (%1)").arg(int(commit))));
+            QVERIFY(commit ? database.commit() : database.rollback());
+        }
+        QCOMPARE(server.sqlite(QStringLiteral("select ema_id from email")), QStringLiteral("1"));
+    }
+
     // Replies longer than a packet arrive whole, in the order of the statement.
     void largeResultsArriveWhole() {
         DbFixture fixture;

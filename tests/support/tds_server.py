@@ -5,7 +5,7 @@ OUTDIR/logins.jsonl), SQL batches, the RPCs sp_executesql, sp_prepare, sp_execut
 sp_unprepare, and sp_cursoropen for statements that need no cursor (Qt sends its SET QUOTED_IDENTIFIER
 that way). Each statement runs on the database (tds_sql.py) and comes back as real tokens: column
 metadata with the SQL Server types the tables declare, rows, counts, return values and errors with
-number, state and class (tds_tokens.py). Every statement is recorded as one JSON line in
+number, state and class (tds_tokens.py). Transaction manager requests begin, commit and roll back. Every statement is recorded as one JSON line in
 OUTDIR/statements.jsonl: request, sql, parameters, rowcount, error. An attention is acknowledged. Like
 SQL Server's WAITFOR DELAY, a statement holding WAITFOR gets no answer.
 
@@ -32,6 +32,7 @@ from tds_tokens import ServerError
 
 PRELOGIN, LOGIN7, SQL_BATCH, RPC, ATTENTION, TRANSACTION_MANAGER = 0x12, 0x10, 0x01, 0x03, 0x06, 0x0E
 REPLY = 0x04
+TM_BEGIN, TM_COMMIT, TM_ROLLBACK = 5, 7, 8
 PROCEDURES = {1: "sp_cursor", 2: "sp_cursoropen", 3: "sp_cursorprepare", 4: "sp_cursorexecute",
               5: "sp_cursorprepexec", 6: "sp_cursorunprepare", 7: "sp_cursorfetch", 8: "sp_cursoroption",
               9: "sp_cursorclose", 10: "sp_executesql", 11: "sp_prepare", 12: "sp_execute",
@@ -155,6 +156,29 @@ class Connection:
         except ServerError as error:
             self.server.record({"request": "rpc", "error": error_record(error)})
             return self.failed(error)
+
+    def transaction(self, payload):
+        """A transaction manager request (7.2 and later): begin, commit or roll back, optionally beginning
+        the next one, as SQLite transactions; each change is told as SQL Server does, by ENVCHANGE."""
+        reader = tds.Reader(self.body(payload))
+        request = reader.unpack("<H")
+        descriptor = struct.pack("<Q", 1)
+        if request == TM_BEGIN:
+            statements, changes = ["BEGIN"], [tds.env_change(8, b"\x08" + descriptor, b"\x00")]
+        elif request in (TM_COMMIT, TM_ROLLBACK):
+            reader.b_varchar()
+            begin_next = reader.unpack("<B") & 0x01
+            statements = ["COMMIT" if request == TM_COMMIT else "ROLLBACK"] + (["BEGIN"] if begin_next else [])
+            changes = [tds.env_change(9 if request == TM_COMMIT else 10, b"\x00", b"\x08" + descriptor)]
+            if begin_next:
+                changes.append(tds.env_change(8, b"\x08" + descriptor, b"\x00"))
+        else:
+            raise ServerError(50000, "This test server runs no transaction manager request %d." % request)
+        for statement in statements:
+            results, error = self.run("transaction", statement, {})
+            if error is not None:
+                raise error
+        return b"".join(changes) + tds.done(self.version)
 
     def procedure(self, name, values, names):
         if name == "sp_executesql":
@@ -302,6 +326,11 @@ class Server:
                     reply = client.batch(payload)
                 elif kind == RPC and client:
                     reply = client.rpc(payload)
+                elif kind == TRANSACTION_MANAGER and client:
+                    try:
+                        reply = client.transaction(payload)
+                    except ServerError as error:
+                        reply = tds.message(version, error) + tds.done(version, tds.ERROR)
                 else:
                     reply = (tds.message(version, ServerError(50000, "This test server does not answer "
                                                               "request type 0x%02X." % kind))
