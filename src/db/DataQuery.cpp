@@ -121,7 +121,7 @@ void DataQuery::open() {
             rows.append(row);
         }
         if (query.lastError().isValid())
-            throw DriverError(query.lastError());
+            throw DriverError(query.lastError(), query.driver());
     }
     m_columns = columns;
     m_rows = rows;

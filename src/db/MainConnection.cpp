@@ -152,12 +152,12 @@ QSqlQuery MainConnection::execute(const QString& sql, const QList<QPair<QString,
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DriverError(query.lastError());
+        throw DriverError(query.lastError(), query.driver());
     setStatementTimeout(query, timeoutSeconds);
     for (const auto& [name, value] : parameters)
         query.bindValue(QLatin1Char(':') + name, storable(value));
     if (!query.exec())
-        throw DriverError(query.lastError());
+        throw DriverError(query.lastError(), query.driver());
     return query;
 }
 

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "PdfReadBack.h"
 #include "PythonServer.h"
+#include "ReceivedMail.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
 #include "TestFiles.h"
@@ -109,34 +110,8 @@ int closedPort() {
     return probe.serverPort();
 }
 
-// The received messages as Python's email package reads them, by subject.
-QMap<QString, QJsonObject> receivedMail(const PythonServer& server) {
-    QMap<QString, QJsonObject> messages;
-    for (const QString& name : QDir(server.outDir()).entryList({"*.eml"})) {
-        QProcess parser;
-        parser.start("/usr/bin/python3",
-                     {QDir(qEnvironmentVariable("ZELVAN_TEST_SUPPORT_DIR")).filePath("parse_mail.py"),
-                      QDir(server.outDir()).filePath(name)});
-        parser.waitForFinished();
-        const QJsonObject message = QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
-        messages.insert(message["subject"].toString(), message);
-    }
-    return messages;
-}
-
-QJsonObject attachment(const QJsonObject& message) {
-    for (const QJsonValue& part : message["parts"].toArray())
-        if (part["content_type"].toString() == "application/pdf")
-            return part.toObject();
-    return {};
-}
-
-QStringList htmlLines(const QJsonObject& message) {
-    for (const QJsonValue& part : message["parts"].toArray())
-        if (part["content_type"].toString() == "text/html")
-            return part["lines"].toVariant().toStringList();
-    return {};
-}
+using ReceivedMail::attachment;
+using ReceivedMail::htmlLines;
 
 } // namespace
 
@@ -186,7 +161,7 @@ private slots:
                              "tra_laatste_rapport is null and tra_volgende_rapport = '2026-03-01 00:00:00'"),
                  QString("2"));
 
-        const QMap<QString, QJsonObject> mail = receivedMail(smtp);
+        const QMap<QString, QJsonObject> mail = ReceivedMail::bySubject(smtp.outDir());
         QCOMPARE(mail.keys(), QStringList({"Jaaroverzicht", "Nul dagen", "Omzet per Wagen", "Zonder dagen"}));
         const QJsonObject omzet = mail["Omzet per Wagen"];
         QCOMPARE(omzet["to"].toVariant().toStringList(),

@@ -53,9 +53,9 @@ void DbFixture::addDataSource(const QString& name, const QStringList& entries) c
     }
 }
 
-QString DbFixture::sqlite(const QString& sql) const {
+QString DbFixture::sqliteOn(const QString& file, const QStringList& commands) {
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath(), sql});
+    shell.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail"), file} + commands);
     if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
         qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
