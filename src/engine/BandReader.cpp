@@ -51,8 +51,10 @@ void BandReader::readLook(const LayoutNode& node, TextLook& look) {
     if (node.has(QStringLiteral("font")))
         look.font = node.value(QStringLiteral("font"));
     look.size = m_reader.number(node, QStringLiteral("size"), look.size);
-    if (look.size <= 0) {
-        m_reader.fault(node, QStringLiteral("size moet groter dan 0 zijn"));
+    if (look.size <= 0 || look.size > NodeReader::maximumPoints) {
+        m_reader.fault(
+            node,
+            QStringLiteral("size moet groter dan 0 en hoogstens %1 zijn").arg(NodeReader::maximumPoints));
         look.size = 1;
     }
     look.bold = m_reader.boolean(node, QStringLiteral("bold"), look.bold);
@@ -75,7 +77,7 @@ Element BandReader::readLine(const LayoutNode& node) {
     element.shape = QLineF(
         m_reader.millimetres(node, QStringLiteral("x1")), m_reader.millimetres(node, QStringLiteral("y1")),
         m_reader.millimetres(node, QStringLiteral("x2")), m_reader.millimetres(node, QStringLiteral("y2")));
-    element.lineWidth = m_reader.number(node, QStringLiteral("lineWidth"), 0.5);
+    element.lineWidth = m_reader.points(node, QStringLiteral("lineWidth"), 0.5);
     if (node.has(QStringLiteral("color")))
         element.stroke = m_reader.colour(node, QStringLiteral("color"));
     return element;
@@ -85,7 +87,7 @@ Element BandReader::readRect(const LayoutNode& node, Element element, int datase
     m_reader.allow(node, {"x", "y", "width", "height", "lineWidth", "color", "fill"});
     m_reader.childrenOnly(node, {"when"});
     element.kind = Element::Kind::Rect;
-    element.lineWidth = m_reader.number(node, QStringLiteral("lineWidth"), 0.5);
+    element.lineWidth = m_reader.points(node, QStringLiteral("lineWidth"), 0.5);
     if (node.has(QStringLiteral("color")))
         element.stroke = m_reader.colour(node, QStringLiteral("color"));
     element.fill = m_reader.colour(node, QStringLiteral("fill"));
@@ -241,12 +243,12 @@ void BandReader::readConditions(const LayoutNode& node, Element& element, int da
                 {QStringLiteral("<"), Op::Less},    {QStringLiteral("<="), Op::LessEqual},
                 {QStringLiteral(">"), Op::Greater}, {QStringLiteral(">="), Op::GreaterEqual},
                 {QStringLiteral("="), Op::Equal},   {QStringLiteral("!="), Op::NotEqual}};
-            condition.left = m_references.expression(child, match.captured(1), dataset);
+            condition.left = m_references.expression(child, match.captured(1), dataset, "een voorwaarde");
             condition.op = ops.value(match.captured(2));
             condition.right = match.capturedLength(4) > 0 ? QVariant(match.captured(4).toDouble())
                                                           : QVariant(match.captured(3));
         } else {
-            condition.left = m_references.expression(child, test, dataset);
+            condition.left = m_references.expression(child, test, dataset, "een voorwaarde");
         }
         if (child.has(QStringLiteral("color")))
             condition.change.color = m_reader.colour(child, QStringLiteral("color"));

@@ -61,6 +61,9 @@ void DatasetReader::read(const LayoutNode& node) {
     }
     if (sqlCount != 1)
         m_reader.fault(node, QStringLiteral("een dataset heeft precies één <sql>"));
+    else if (dataset.sql.isEmpty())
+        m_reader.fault(node,
+                       QStringLiteral("<sql> is leeg: schrijf de query (SELECT ...) die de rijen geeft"));
     bindPlaceholders(node, dataset);
 }
 

@@ -47,6 +47,7 @@ struct Expression {
     int dataset = -1; // Column: the dataset; Parameter: the dataset that declares it
     int index = -1;   // Column: the slot in the dataset's columns; Variable, Parameter, Script: its index
     QString source;
+    int line = 0, column = 0; // of the element that holds it: a failure while the report runs names it
     bool isSet() const { return kind != Kind::None; }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/LayoutCheck.h"
 
 #include "core/AppError.h"
+#include "engine/FontLocator.h"
 #include "engine/QueryDataset.h"
 
 #include <QRegularExpression>
@@ -66,7 +67,53 @@ std::vector<LayoutFault> checkDataset(const Layout& layout, int index, const QSq
     return faults;
 }
 
+std::vector<const Band*> bands(const Layout& layout) {
+    std::vector<const Band*> all = {&layout.title,   &layout.pageHeader, &layout.columnHeader, &layout.detail,
+                                    &layout.summary, &layout.pageFooter, &layout.noData};
+    for (const Group& group : layout.groups)
+        all.insert(all.end(), {&group.header, &group.footer});
+    for (const SubDetail& sub : layout.subDetails)
+        all.insert(all.end(), {&sub.header, &sub.detail, &sub.footer});
+    return all;
+}
+
+// Every bold and italic combination the element's text can take.
+std::vector<std::pair<bool, bool>> styles(const Element& element) {
+    std::vector<std::pair<bool, bool>> found = {{element.look.bold, element.look.italic}};
+    for (size_t known = 0; known < found.size(); ++known)
+        for (const Condition& condition : element.conditions) {
+            const std::pair<bool, bool> changed{condition.change.bold.value_or(found[known].first),
+                                                condition.change.italic.value_or(found[known].second)};
+            if (std::find(found.begin(), found.end(), changed) == found.end())
+                found.push_back(changed);
+        }
+    return found;
+}
+
 } // namespace
+
+std::vector<LayoutFault> LayoutCheck::fonts(const Layout& layout) {
+    std::vector<LayoutFault> faults;
+    QSet<QString> seen;
+    for (const Band* band : bands(layout))
+        for (const Element& element : band->elements) {
+            if (element.kind != Element::Kind::Text && element.kind != Element::Kind::Field)
+                continue;
+            for (const auto& [bold, italic] : styles(element)) {
+                const QString request = element.look.font.trimmed().toCaseFolded() +
+                                        QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
+                if (seen.contains(request))
+                    continue;
+                seen.insert(request);
+                try {
+                    FontLocator::fontFile(element.look.font, bold, italic);
+                } catch (const core::AppError& error) {
+                    faults.push_back({element.line, element.column, error.message()});
+                }
+            }
+        }
+    return faults;
+}
 
 std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, const QSqlDatabase& database,
                                                       const QHash<QString, QString>& parameters) {

@@ -15,6 +15,9 @@ namespace zelvan::engine {
 // allows it; the transaction is the guard where it does not.
 class LayoutCheck {
 public:
+    // What the machine must have before the first row: every font the layout's texts can print in
+    // (conditional bold and italic included), each fault at the first element that needs it.
+    static std::vector<LayoutFault> fonts(const Layout& layout);
     static std::vector<LayoutFault> againstDatabase(const Layout& layout, const QSqlDatabase& database,
                                                     const QHash<QString, QString>& parameters);
 };

@@ -181,6 +181,12 @@ void Builder::readPage(const LayoutNode& node) {
         size.transpose();
     if (size.width() <= 0 || size.height() <= 0)
         m_reader.fault(node, QStringLiteral("de pagina heeft geen maat"));
+    else if (size.width() > NodeReader::maximumMm || size.height() > NodeReader::maximumMm)
+        m_reader.fault(node,
+                       QStringLiteral("een pagina van %1 x %2 mm is te groot (hoogstens %3 mm per kant)")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(NodeReader::maximumMm));
     m_layout.pageSize = size * NodeReader::pointsPerMm;
     readMargins(node);
 }
@@ -254,8 +260,8 @@ void Builder::readVariable(const LayoutNode& node) {
     }
     // Read before the variable is added: a sum of column "km" named "km" sums the column.
     if (node.has(QStringLiteral("expression")))
-        variable.expression =
-            m_references.expression(node, node.value(QStringLiteral("expression")), variable.dataset);
+        variable.expression = m_references.expression(node, node.value(QStringLiteral("expression")),
+                                                      variable.dataset, "een variabele");
     else if (variable.function != Function::Count)
         m_reader.fault(node, QStringLiteral("attribuut \"expression\" ontbreekt (alleen count telt zonder)"));
     m_layout.variables.push_back(variable);
@@ -274,8 +280,8 @@ void Builder::readGroup(const LayoutNode& node) {
     if (!node.has(QStringLiteral("expression")))
         m_reader.fault(node, QStringLiteral("attribuut \"expression\" ontbreekt"));
     else
-        group.expression =
-            m_references.expression(node, node.value(QStringLiteral("expression")), m_layout.mainDataset);
+        group.expression = m_references.expression(node, node.value(QStringLiteral("expression")),
+                                                   m_layout.mainDataset, "een groep");
     using Keep = Group::KeepTogether;
     group.keepTogether = m_reader.choice(
         node, QStringLiteral("keepTogether"), Keep::WithFirstDetail,

@@ -139,6 +139,14 @@ Expression LayoutReferences::nameExpression(const LayoutNode& node, const QStrin
 }
 
 Expression LayoutReferences::scriptExpression(const LayoutNode& node, Expression result) {
+    static const QRegularExpression pageCount(QStringLiteral("(?<![\\w.])PageCount\\b"));
+    if (result.source.contains(pageCount)) {
+        m_reader.fault(node, QStringLiteral("script \"%1\": PageCount kan alleen in een veld staan, niet in "
+                                            "een script: het aantal pagina's is pas bekend als de laatste "
+                                            "pagina af is")
+                                 .arg(result.source));
+        return result;
+    }
     QString error;
     result.index = scripts().addExpression(result.source, error);
     if (result.index < 0)
@@ -149,6 +157,23 @@ Expression LayoutReferences::scriptExpression(const LayoutNode& node, Expression
 }
 
 Expression LayoutReferences::expression(const LayoutNode& node, const QString& text, int dataset) {
+    Expression result = resolve(node, text, dataset);
+    result.line = node.line;
+    result.column = node.column;
+    return result;
+}
+
+Expression LayoutReferences::expression(const LayoutNode& node, const QString& text, int dataset,
+                                        const char* where) {
+    Expression result = expression(node, text, dataset);
+    if (result.kind == Expression::Kind::PageCount)
+        m_reader.fault(node, QStringLiteral("PageCount kan alleen in een veld staan, niet in %1: het aantal "
+                                            "pagina's is pas bekend als de laatste pagina af is")
+                                 .arg(QLatin1String(where)));
+    return result;
+}
+
+Expression LayoutReferences::resolve(const LayoutNode& node, const QString& text, int dataset) {
     static const QRegularExpression plain(QStringLiteral("^(?:([A-Za-z_]\\w*)\\.)?([A-Za-z_]\\w*)$"));
     static const QRegularExpression parameter(QStringLiteral("^:([A-Za-z_]\\w*)$"));
     Expression result;

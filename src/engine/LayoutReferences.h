@@ -36,10 +36,14 @@ public:
     int columnSlot(int dataset, const QString& column, std::pair<int, int> place);
     // The expression text (a reference or a script) as seen from a band of dataset (-1: none).
     Expression expression(const LayoutNode& node, const QString& text, int dataset);
+    // The same where the page count cannot be known yet (a condition, a variable, a group): PageCount
+    // there is a fault naming where.
+    Expression expression(const LayoutNode& node, const QString& text, int dataset, const char* where);
     ScriptHost& scripts();
 
 private:
     static QString key(const QString& name) { return name.toCaseFolded(); }
+    Expression resolve(const LayoutNode& node, const QString& text, int dataset);
     Expression parameterExpression(const LayoutNode& node, const QString& name, int dataset);
     Expression nameExpression(const LayoutNode& node, const QString& qualifier, const QString& name,
                               int dataset);

@@ -1,5 +1,6 @@
 #include "engine/LayoutXml.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -50,6 +51,48 @@ private:
     QSet<QString> m_names;
 };
 
+// Whether the file says it is in UTF-8, or says nothing (XML's default).
+bool declaresUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
+        return false; // UTF-16, which the reader knows by its mark
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([^"']+)["'])"));
+    const QString encoding = declaration.match(QString::fromLatin1(bytes.left(200))).captured(1);
+    return encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+}
+
+// The place of the first byte that is not UTF-8 (a file saved as Latin-1, say), counted in characters as
+// an editor shows it.
+std::optional<LayoutFault> invalidUtf8(const QByteArray& bytes) {
+    int line = 1, column = 1;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto lead = uchar(bytes[at]);
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+        bool valid = length > 0 && at + length <= bytes.size();
+        for (int i = 1; valid && i < length; ++i)
+            valid = (uchar(bytes[at + i]) & 0xC0) == 0x80;
+        if (!valid)
+            return LayoutFault{
+                line, column,
+                QStringLiteral("byte 0x%1 is geen UTF-8: sla de layout op als UTF-8, of noem de "
+                               "codering in de eerste regel (<?xml version=\"1.0\" "
+                               "encoding=\"ISO-8859-1\"?>)")
+                    .arg(QString::number(lead, 16).toUpper())};
+        if (lead == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
 // No element of the format lies more than a few levels deep; the limit keeps a hostile file from
 // exhausting the stack when its nodes are checked and freed.
 constexpr size_t kMaximumDepth = 32;
@@ -59,6 +102,12 @@ constexpr size_t kMaximumDepth = 32;
 namespace LayoutXml {
 
 std::optional<LayoutNode> parse(const QByteArray& bytes, std::vector<LayoutFault>& faults) {
+    if (declaresUtf8(bytes)) {
+        if (std::optional<LayoutFault> fault = invalidUtf8(bytes)) {
+            faults.push_back(*fault);
+            return std::nullopt;
+        }
+    }
     QXmlStreamReader reader(bytes);
     const SourcePlaces places(bytes);
     SharedNames names;

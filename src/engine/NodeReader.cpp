@@ -56,7 +56,24 @@ double NodeReader::number(const LayoutNode& node, const QString& name, double fa
 }
 
 double NodeReader::millimetres(const LayoutNode& node, const QString& name, bool required) {
-    return number(node, name, 0, required) * pointsPerMm;
+    const double value = number(node, name, 0, required);
+    if (qAbs(value) > maximumMm) {
+        fault(node, QStringLiteral("%1=\"%2\": meer dan %3 mm past op geen pagina")
+                        .arg(name, node.value(name))
+                        .arg(maximumMm));
+        return 0;
+    }
+    return value * pointsPerMm;
+}
+
+double NodeReader::points(const LayoutNode& node, const QString& name, double fallback) {
+    const double value = number(node, name, fallback);
+    if (value < 0 || value > maximumPoints) {
+        fault(node,
+              QStringLiteral("%1=\"%2\": kies 0 tot %3 punt").arg(name, node.value(name)).arg(maximumPoints));
+        return fallback;
+    }
+    return value;
 }
 
 bool NodeReader::boolean(const LayoutNode& node, const QString& name, bool fallback) {

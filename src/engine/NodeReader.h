@@ -17,6 +17,10 @@ public:
     explicit NodeReader(std::vector<LayoutFault>& faults) : m_faults(faults) {}
 
     static constexpr double pointsPerMm = 72.0 / 25.4;
+    // The largest length of the layout: a PDF page is at most 200 inches (5080 mm) on each side.
+    static constexpr int maximumMm = 5000;
+    // The largest font size and line width, in points.
+    static constexpr int maximumPoints = 1000;
 
     void fault(const LayoutNode& node, const QString& message);
     void faultAt(int line, int column, const QString& element, const QString& message);
@@ -29,6 +33,8 @@ public:
     double number(const LayoutNode& node, const QString& name, double fallback, bool required = false);
     // A length in millimetres, as points; a value beyond any page is a fault.
     double millimetres(const LayoutNode& node, const QString& name, bool required = true);
+    // A size in points (a line width), from 0 to maximumPoints.
+    double points(const LayoutNode& node, const QString& name, double fallback);
     bool boolean(const LayoutNode& node, const QString& name, bool fallback);
     QColor colour(const LayoutNode& node, const QString& name);
     template <typename Enum>

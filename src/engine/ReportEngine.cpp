@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "engine/ImageCanvas.h"
+#include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
 #include "engine/ReportFiller.h"
@@ -42,6 +43,8 @@ std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
 }
 
 void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas) {
+    if (const std::vector<LayoutFault> missing = LayoutCheck::fonts(layout); !missing.empty())
+        throw core::AppError(LayoutFault::lines(layout.file, missing));
     ReportFiller filler(layout, database, canvas);
     filler.setBeforeOpen(d->beforeOpen);
     filler.setPageWritten(d->pageWritten);

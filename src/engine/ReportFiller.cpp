@@ -70,7 +70,12 @@ QVariant ReportFiller::value(const Expression& expression) {
         return m_now;
     case Expression::Kind::Script:
         syncScript();
-        return m_layout.scripts->evaluate(expression.index);
+        try {
+            return m_layout.scripts->evaluate(expression.index);
+        } catch (const core::AppError& error) {
+            throw core::AppError(
+                LayoutFault::lines(m_layout.file, {{expression.line, expression.column, error.message()}}));
+        }
     case Expression::Kind::PageCount: // only in fields, which the painter fills in at the end
     case Expression::Kind::None:
         break;
@@ -198,6 +203,16 @@ void ReportFiller::place(const Band& band, const QColor& shade) {
         return;
     const double height = m_painter.height(band);
     ensure(height);
+    // A band never splits: text stretched past the page would be cut off without a word.
+    if (band.stretches && m_y + height > m_bodyBottom + 1e-6)
+        throw core::AppError(LayoutFault::lines(
+            m_layout.file,
+            {{band.line, band.column,
+              QStringLiteral(
+                  "de band wordt door uitgerekte tekst %1 mm hoog en past niet op een pagina (er is "
+                  "%2 mm); de tekst zou wegvallen. Maak het veld breder of geef elide=\"true\"")
+                  .arg(qRound(height * 25.4 / 72))
+                  .arg(qRound((m_bodyBottom - m_y) * 25.4 / 72))}}));
     m_painter.paint(band, m_layout.margins.left(), m_y, height, shade);
     m_y += height;
     m_pageEmpty = false;

@@ -72,6 +72,8 @@ private slots:
     void layoutThatDoesNotLoad();
     void faultsAreCollectedWithTheirLines();
     void valuesNeverBecomeThePageCount();
+    void everyFaultNamesItsPlace_data();
+    void everyFaultNamesItsPlace();
     void failedRunLeavesThePreviousPdf_data();
     void failedRunLeavesThePreviousPdf();
     void formatsStylesScriptsAndMasterDetail();
@@ -442,6 +444,66 @@ void ReportEngineTest::valuesNeverBecomeThePageCount() {
     QVERIFY(exportLayout(layout, pdf));
     const QString text = PdfReadBack::text(pdf);
     QVERIFY2(text.contains(u"] van 1") && !text.contains(u"A1B") && text.count(u'A') == 2, qPrintable(text));
+}
+
+void ReportEngineTest::everyFaultNamesItsPlace_data() {
+    QTest::addColumn<QByteArray>("body");  // the layout from its third line, after the dataset
+    QTest::addColumn<QString>("expected"); // after FILE:
+    const auto field = [](const char* attributes) {
+        return QByteArray(R"(<detail height="5"><field x="0" y="0" width="50" height="5" )") + attributes +
+               "/></detail>\n";
+    };
+    QTest::newRow("unknown font") << field(R"(font="Geen Letter" expression="chauffeur")")
+                                  << R"(3:20: Lettertype "Geen Letter" (normaal) is niet geïnstalleerd)";
+    QTest::newRow("page wider than any") << QByteArray(R"(<page width="100000" height="100"/>)")
+                                         << "3:1: <page>: een pagina van 100000 x 100 mm is te groot";
+    QTest::newRow("absurd element size")
+        << QByteArray(R"(<detail height="5"><line x1="0" y1="0" x2="1e300" y2="0"/></detail>)")
+        << "3:20: <line>: x2=\"1e300\": meer dan 5000 mm";
+    QTest::newRow("PageCount in a condition")
+        << QByteArray(R"(<detail height="5"><rect x="0" y="0" width="5" height="5">)"
+                      R"(<when test="PageCount &gt; 1" fill="red"/></rect></detail>)")
+        << "3:59: <when>: PageCount kan alleen in een veld staan, niet in een voorwaarde";
+    QTest::newRow("PageCount in a script")
+        << field(R"(expression="PageCount - PageNumber")")
+        << "3:20: <field>: script \"PageCount - PageNumber\": PageCount kan alleen";
+    QTest::newRow("PageCount in a variable")
+        << QByteArray(R"(<variable name="v" function="sum" expression="PageCount"/>)")
+        << "3:1: <variable>: PageCount kan alleen in een veld staan, niet in een variabele";
+    QTest::newRow("empty sql") << QByteArray(R"(<dataset name="leeg"><sql> </sql></dataset>)")
+                               << "3:1: <dataset>: <sql> is leeg";
+    QTest::newRow("script failing on a row")
+        << field(R"(expression="chauffeur.geen.veld")") << "3:20: Script \"chauffeur.geen.veld\" mislukt";
+    QTest::newRow("stretched band taller than a page")
+        << QByteArray(R"x(<detail height="5"><field x="0" y="0" width="5" height="5" wrap="true" )x"
+                      R"x(stretch="true" expression="'woord '.repeat(2000)"/></detail>)x")
+        << "3:1: de band wordt door uitgerekte tekst";
+    QTest::newRow("Latin-1 byte") << QByteArray("<!-- een regel -->\n<!-- caf\xe9 -->")
+                                  << "4:9: byte 0xE9 is geen UTF-8";
+}
+
+// Whether a fault is found while the layout loads or once the report runs, it names the place in the
+// file, so the author goes straight to it.
+void ReportEngineTest::everyFaultNamesItsPlace() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 2}});
+    const QString layout = m_dir->filePath(QStringLiteral("plaats.QR3"));
+    QFile file(layout);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<report formatVersion=\"1\">\n"
+               "<dataset name=\"ritten\"><sql>SELECT chauffeur, km FROM ritten</sql></dataset>\n" +
+               body + "\n</report>\n");
+    file.close();
+    ReportEngine engine;
+    QString fault;
+    try {
+        if (!exportLayout(layout, m_dir->filePath(QStringLiteral("plaats.pdf")), engine))
+            fault = engine.loadFailure();
+    } catch (const AppError& error) {
+        fault = error.message();
+    }
+    QVERIFY2(fault.contains(layout + u':' + expected), qPrintable(fault));
 }
 
 void ReportEngineTest::failedRunLeavesThePreviousPdf_data() {

@@ -190,17 +190,17 @@ bool checkParameterNames(const Options& options, const Layout& layout) {
 int check(const Options& options, const Layout& layout) {
     if (!checkParameterNames(options, layout))
         return Failure;
-    if (!options.hasDatabase()) {
-        err() << options.layout << ": in orde\n";
-        return Success;
+    std::vector<LayoutFault> faults = LayoutCheck::fonts(layout);
+    if (options.hasDatabase()) {
+        const std::vector<LayoutFault> found =
+            LayoutCheck::againstDatabase(layout, openDatabase(options), options.parameters);
+        faults.insert(faults.end(), found.begin(), found.end());
     }
-    const std::vector<LayoutFault> faults =
-        LayoutCheck::againstDatabase(layout, openDatabase(options), options.parameters);
     if (!faults.empty()) {
         err() << LayoutFault::lines(options.layout, faults) << '\n';
         return Failure;
     }
-    err() << options.layout << ": in orde, ook tegen de database\n";
+    err() << options.layout << (options.hasDatabase() ? ": in orde, ook tegen de database\n" : ": in orde\n");
     return Success;
 }
 
