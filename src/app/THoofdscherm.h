@@ -4,15 +4,18 @@
 #include "app/THoofdschermUi.h"
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
+#include "db/DeliveryLedger.h"
 #include "db/MainConnection.h"
+#include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
 #include "engine/ReportEngine.h"
 #include "reports/InvoiceExport.h"
-#include "reports/ReportParameters.h"
+#include "reports/ReportDelivery.h"
+#include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportScheduler.h"
-#include "reports/SchedulerState.h"
+#include "reports/ReportTick.h"
 #include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
@@ -24,6 +27,7 @@ class Dialogs;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTextStream;
 class QTimer;
 class SettingsStore;
 class ShellActions;
@@ -69,8 +73,11 @@ public:
     void VerzendenSMSViaGateway(const QString& message, const QString& number);
 
     // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
-    // settings file stays as it was. True when every due subscription was run and mailed.
+    // settings file stays as it was. True when every due subscription and every retry was mailed.
     bool runOnce();
+    // Writes the open and the latest deliveries of the delivery ledger to out, one line each; true when
+    // none failed or is unknown. The settings file stays as it was.
+    bool printStatus(QTextStream& out);
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -88,11 +95,12 @@ private:
     void connectHandlers();
     template <typename Sender, typename Signal>
     void onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)());
-    QList<StoredProperty> storedProperties() const;
+    QList<StoredProperty> storedProperties();
     void setCaption(const QString& caption);
     QString versionCaption() const;
     void refreshCaption();
     void setupReports(Dialogs& dialogs);
+    RetryWaits retryWaits();
     DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
     void setupSms(Dialogs& dialogs);
@@ -107,10 +115,15 @@ private:
     TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
     ReportEngine ReportDesignerDialog1;
-    ReportParameters m_reportParameters;
-    SchedulerState m_schedulerState;
+    DeliveryLedger m_ledger;
+    PeriodClaim m_claim;
+    ReportMailer m_mailer;
     std::unique_ptr<ReportRun> m_reportRun;
+    std::unique_ptr<ReportDelivery> m_delivery;
+    std::unique_ptr<ReportTick> m_tick;
     std::unique_ptr<ReportScheduler> m_scheduler;
+    // The waits between the attempts at a report that could not be sent, as the settings file has them.
+    QString m_retryWaits = RetryWaits::standardText();
     std::unique_ptr<InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -127,4 +140,5 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
+    bool m_retryWaitsRefused = false;
 };

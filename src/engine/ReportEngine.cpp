@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
+#include "engine/ReportDataset.h"
 #include "engine/ReportRun.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ QString ReportEngine::loadFailure() const {
 }
 
 bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
-                                const QSqlDatabase& database) {
+                                const QSqlDatabase& database, const ParameterValues& parameters) {
     LayoutLoader loader;
     const std::optional<Layout> layout = loader.load(layoutFile);
     if (!layout) {
@@ -53,7 +54,18 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
     ReportRun run(*layout, database, writer);
-    run.setBeforeOpen(d->beforeOpen);
+    run.setBeforeOpen([&parameters, this](ReportDataset& dataset) {
+        if (dataset.hasNamedParameters())
+            for (const auto& [name, value] : parameters) {
+                try {
+                    dataset.setParameterText(name, value);
+                } catch (const AppError&) {
+                    // A name this query does not use is meant for another query of the layout.
+                }
+            }
+        if (d->beforeOpen)
+            d->beforeOpen(dataset);
+    });
     run.setPageWritten(d->pageWritten);
     run.run();
     writer.finish();

@@ -3,7 +3,6 @@
 #include "core/AppError.h"
 #include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
-#include "engine/ReportDataset.h"
 #include "engine/ReportEngine.h"
 
 #include <QCoreApplication>
@@ -180,15 +179,6 @@ int render(const Options& options, const Layout& layout) {
         return Failure;
     const QSqlDatabase database = openDatabase(options);
     ReportEngine engine;
-    engine.setBeforeOpenDataset([&options](ReportDataset& dataset) {
-        for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it) {
-            try {
-                dataset.setParameterText(it.key(), it.value());
-            } catch (const AppError&) {
-                // Another dataset declares it.
-            }
-        }
-    });
     // Progress only where someone watches, and only once the report takes a while.
     const bool terminal = isatty(STDERR_FILENO);
     QElapsedTimer clock;
@@ -200,7 +190,11 @@ int render(const Options& options, const Layout& layout) {
             err() << "\rpagina " << pages << Qt::flush;
         }
     });
-    const bool loaded = engine.ExportLayout(options.layout, PdfExportFilter(options.output), database);
+    ReportEngine::ParameterValues parameters;
+    for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it)
+        parameters.append({it.key(), it.value()});
+    const bool loaded =
+        engine.ExportLayout(options.layout, PdfExportFilter(options.output), database, parameters);
     if (shown >= 0)
         err() << '\n';
     if (!loaded) {

@@ -1,0 +1,13 @@
+#pragma once
+
+class DeliveryLedger;
+class QTextStream;
+
+// `ZelvanVODO --status`: the deliveries that need a person (failed and waiting for their next attempt,
+// unknown, still under way) and the latest ones, one line each.
+namespace DeliveryStatus {
+// The number of latest deliveries listed.
+constexpr int kLatest = 20;
+// True when no delivery is failed or unknown. A database without the ledger counts as not known.
+bool print(DeliveryLedger& ledger, QTextStream& out);
+} // namespace DeliveryStatus

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "reports/MailResult.h"
+
+#include <functional>
+
+class ActivityLog;
+class Clock;
+struct CompanySettings;
+struct ReportMail;
+
+// Hands one report mail to the company's SMTP server and says what became of it.
+class ReportMailer {
+public:
+    ReportMailer(ActivityLog& log, const Clock& clock) : m_log(log), m_clock(clock) {}
+
+    using Accepted = std::function<void(const MailResult&)>;
+
+    // A message that cannot be built (unreadable PDF, unusable address) is a permanent failure. accepted
+    // is called the moment the server has taken the message, before the goodbye.
+    MailResult send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath,
+                    const Accepted& accepted = {}) const;
+
+private:
+    ActivityLog& m_log;
+    const Clock& m_clock;
+};
