@@ -96,9 +96,12 @@ void DeliveryLedger::recordPdf(int id, const QString& path, const QString& sha25
         {{QStringLiteral("path"), path}, {QStringLiteral("sha"), sha256}, {QStringLiteral("id"), id}});
 }
 
-void DeliveryLedger::recordLetter(int id, const QString& letter) {
-    m_connection.execute(QStringLiteral("UPDATE delivery_ledger SET letter = :letter WHERE id = :id"),
-                         {{QStringLiteral("letter"), letter}, {QStringLiteral("id"), id}});
+void DeliveryLedger::recordLetter(int id, const QString& letter, const QString& messageId) {
+    m_connection.execute(
+        QStringLiteral("UPDATE delivery_ledger SET letter = :letter, message_id = :messageId WHERE id = :id"),
+        {{QStringLiteral("letter"), letter},
+         {QStringLiteral("messageId"), messageId},
+         {QStringLiteral("id"), id}});
 }
 
 void DeliveryLedger::markSent(int id, const QString& serverReply, const QString& messageId,

@@ -35,7 +35,7 @@ public:
     bool startSending(int id);
 
     void recordPdf(int id, const QString& path, const QString& sha256);
-    void recordLetter(int id, const QString& letter);
+    void recordLetter(int id, const QString& letter, const QString& messageId);
     void markSent(int id, const QString& serverReply, const QString& messageId, const QString& refused);
     void markFailed(int id, const QString& error, int waitSeconds, const QString& pending,
                     const QString& refused);

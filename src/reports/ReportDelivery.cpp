@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUuid>
 
 namespace {
 QString sha256Of(const QString& path) {
@@ -43,6 +44,14 @@ QString joinedRefusals(const QString& earlier, const QStringList& refused) {
     return all.join(QLatin1Char('\n'));
 }
 
+// Made once per delivery, from its ledger id and the sender's domain.
+QString newMessageId(int deliveryId, const QString& postmaster) {
+    const QString domain = postmaster.section(QLatin1Char('@'), 1).trimmed();
+    return QStringLiteral("<levering.%1.%2@%3>")
+        .arg(QString::number(deliveryId), QUuid::createUuid().toString(QUuid::Id128),
+             domain.isEmpty() ? QStringLiteral("zelvan.invalid") : domain);
+}
+
 QList<MailAddress> onlyThese(const QList<MailAddress>& recipients, const QString& addresses) {
     QSet<QString> wanted;
     for (const QString& address : addresses.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -65,7 +74,8 @@ struct ReportDelivery::Attempt {
     QString keptSha256;
     QString mailedPdf;
     QString storedLetter;
-    QString pending; // with a retry after a temporary refusal: the recipients still to reach
+    QString messageId; // kept for every attempt, so that a receiver can tell a repeat
+    QString pending;   // with a retry after a temporary refusal: the recipients still to reach
     QString refused;
     ReportMail mail;
 
@@ -93,6 +103,7 @@ ReportDelivery::End ReportDelivery::retry(const LedgerEntry& entry, const TickIn
     attempt.keptPdf = entry.pdfPath;
     attempt.keptSha256 = entry.pdfSha256;
     attempt.storedLetter = entry.letter;
+    attempt.messageId = entry.messageId;
     attempt.pending = entry.pendingRecipients;
     attempt.refused = entry.refusedRecipients;
     return this->attempt(attempt, inputs);
@@ -143,10 +154,14 @@ void ReportDelivery::prepareMail(Attempt& attempt, const TickInputs& inputs) {
         m_parts.run.compose(attempt.subscription, inputs.company, attempt.mailedPdf, inputs.version);
     if (!attempt.storedLetter.isEmpty())
         attempt.mail.letter = letterLines(attempt.storedLetter);
-    else if (attempt.ledger())
-        m_parts.ledger.recordLetter(attempt.deliveryId, letterJson(attempt.mail.letter));
+    if (attempt.ledger() && attempt.messageId.isEmpty()) {
+        attempt.messageId = newMessageId(attempt.deliveryId, inputs.company.Postmaster);
+        m_parts.ledger.recordLetter(attempt.deliveryId, letterJson(attempt.mail.letter), attempt.messageId);
+    }
+    attempt.mail.messageId = attempt.messageId;
+    // The letter still names everybody; only those refused for now are given to the server again.
     if (!attempt.pending.isEmpty())
-        attempt.mail.recipients = onlyThese(attempt.mail.recipients, attempt.pending);
+        attempt.mail.envelopeRecipients = onlyThese(attempt.mail.recipients, attempt.pending);
 }
 
 ReportDelivery::End ReportDelivery::sendMail(Attempt& attempt, const TickInputs& inputs) {
@@ -162,10 +177,6 @@ ReportDelivery::End ReportDelivery::sendMail(Attempt& attempt, const TickInputs&
         recordAccepted(attempt, result, inputs);
     };
     const MailResult result = m_parts.mailer.send(attempt.mail, inputs.company, attempt.mailedPdf, accepted);
-    for (const QString& refusal : result.refused)
-        m_parts.log.AddLogLine(
-            QStringLiteral(" - Ontvanger geweigerd voor abonnement %1 \"%2\": %3")
-                .arg(QString::number(attempt.subscription.id), attempt.subscription.description, refusal));
     switch (result.kind) {
     case MailResult::Kind::Sent:
         break;

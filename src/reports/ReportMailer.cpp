@@ -3,18 +3,38 @@
 #include "core/AppError.h"
 #include "mail/SmtpTransmission.h"
 
+namespace {
+MailResult resultOf(const SendOutcome& outcome) {
+    MailResult result;
+    result.kind = outcome.accepted    ? MailResult::Kind::Sent
+                  : outcome.unknown   ? MailResult::Kind::Unknown
+                  : outcome.transient ? MailResult::Kind::Transient
+                                      : MailResult::Kind::Permanent;
+    result.error = outcome.error;
+    result.serverReply = outcome.serverReply;
+    result.messageId = outcome.messageId;
+    for (const RecipientRefusal& refusal : outcome.refused)
+        if (!refusal.isTransient())
+            result.refused << refusal.address + QStringLiteral(": ") + refusal.reply;
+    // Before acceptance a passing failure tries everybody again.
+    if (outcome.accepted)
+        result.pending = outcome.transientlyRefused();
+    return result;
+}
+} // namespace
+
 MailResult ReportMailer::send(const ReportMail& mail, const CompanySettings& company, const QString& pdfPath,
                               const Accepted& accepted) const {
-    Q_UNUSED(accepted);
-    MailResult result;
+    SmtpTransmission transmission(m_log, m_clock, m_minuteMs);
+    if (accepted)
+        transmission.setAcceptedHandler(
+            [&accepted](const SendOutcome& outcome) { accepted(resultOf(outcome)); });
     try {
-        const bool sent = SmtpTransmission(m_log, m_clock).send(mail, company, pdfPath);
-        result.kind = sent ? MailResult::Kind::Sent : MailResult::Kind::Transient;
-        if (!sent)
-            result.error = QStringLiteral("de SMTP-server nam het bericht niet aan");
+        return resultOf(transmission.send(mail, company, pdfPath));
     } catch (const AppError& error) {
-        result.kind = MailResult::Kind::Permanent;
-        result.error = error.message();
+        MailResult refused;
+        refused.kind = MailResult::Kind::Permanent;
+        refused.error = error.message();
+        return refused;
     }
-    return result;
 }

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "mail/SmtpTransmission.h"
 #include "reports/MailResult.h"
 
 #include <functional>
 
 class ActivityLog;
 class Clock;
-struct CompanySettings;
-struct ReportMail;
 
 // Hands one report mail to the company's SMTP server and says what became of it.
 class ReportMailer {
 public:
-    ReportMailer(ActivityLog& log, const Clock& clock) : m_log(log), m_clock(clock) {}
+    // minuteMs: the length of the minutes the SMTP waits are counted in, which tests shrink.
+    ReportMailer(ActivityLog& log, const Clock& clock, int minuteMs = SmtpTransmission::kMinuteMs)
+        : m_log(log), m_clock(clock), m_minuteMs(minuteMs) {}
 
     using Accepted = std::function<void(const MailResult&)>;
 
@@ -24,4 +25,5 @@ public:
 private:
     ActivityLog& m_log;
     const Clock& m_clock;
+    int m_minuteMs;
 };

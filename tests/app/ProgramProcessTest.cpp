@@ -354,6 +354,44 @@ private slots:
                  QStringLiteral("%1 %1").arg(due));
     }
 
+    // Killed while the server, which has taken the message, is slow to say goodbye: the delivery stands as
+    // sent, --status says so, and the next run sends nothing again.
+    void aKillAfterTheServerTookTheMessageNeverSendsItTwice() {
+        PythonServer smtp(QStringLiteral("scripted_smtp_server.py"),
+                          {QStringLiteral("--delay"), QStringLiteral("QUIT=60")});
+        QVERIFY(smtp.port() > 0);
+        DbFixture database;
+        QVERIFY(makeDemoDatabase(database, smtp) > 0);
+        database.sqlite(QStringLiteral("update Transparantie set tra_actief = 0 where tra_id <> 2"));
+        makeCopy(settingsFile(database));
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay());
+        program.start(programPath(), {QStringLiteral("--run-once")});
+        QTRY_VERIFY_WITH_TIMEOUT(smtp.hasFile(QStringLiteral("message-1.eml")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(smtp.file(QStringLiteral("transcript.txt")).contains("QUIT"), 10000);
+        program.kill();
+        QVERIFY(program.waitForFinished(20000));
+
+        const auto status = [this] {
+            QProcess query;
+            query.setProcessEnvironment(withoutDisplay());
+            query.start(programPath(), {QStringLiteral("--status")});
+            query.waitForFinished(60000);
+            return std::make_pair(query.exitCode(), QString::fromUtf8(query.readAllStandardOutput()));
+        };
+        const auto [exitCode, output] = status();
+        QVERIFY2(exitCode == 0 && output.contains(QStringLiteral("abonnement 2 \"Ritten per chauffeur\"")) &&
+                     output.contains(QStringLiteral(": verzonden (poging 1")),
+                 qPrintable(output));
+
+        QProcess again;
+        again.setProcessEnvironment(withoutDisplay());
+        again.start(programPath(), {QStringLiteral("--run-once")});
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(QDir(smtp.outDir()).entryList({QStringLiteral("*.eml")}).size(), 1);
+    }
+
     // --status on a database whose mail server is down: the failed deliveries are listed, with exit 1.
     void statusListsFailedDeliveries() {
         DbFixture database;

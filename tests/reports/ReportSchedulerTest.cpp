@@ -383,6 +383,63 @@ private slots:
         QVERIFY(!QDir(s.db.folder() + "Export/Levering-1").exists());
     }
 
+    // One address refused for good does not keep the report from the others; when every address is
+    // refused the delivery is given up and the postmaster is told.
+    void refusedRecipients_data() {
+        QTest::addColumn<QString>("email2");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("subjects");
+        QTest::newRow("one of two") << "'fout@taxi.nl'"
+                                    << "sent" << QStringList{"Omzet"};
+        QTest::newRow("every one") << "NULL"
+                                   << "given_up" << QStringList{"Rapport niet verzonden: Omzet"};
+    }
+    void refusedRecipients() {
+        QFETCH(QString, email2);
+        QFETCH(QString, state);
+        QFETCH(QStringList, subjects);
+        PythonServer smtp("smtp_server.py",
+                          {"--refuse-rcpt", "fout@taxi.nl", "--refuse-rcpt", "ook.fout@taxi.nl"});
+        Scheduling s(smtp.port());
+        const QString first = email2 == "NULL" ? "ook.fout@taxi.nl" : "a@taxi.nl";
+        s.subscribe(QStringLiteral("1, 'Omzet', 1, '%1', %2, NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''")
+                        .arg(first, email2));
+
+        s.scheduler.TransparantiesTimer();
+
+        QCOMPARE(receivedMail(smtp).keys(), subjects);
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), state);
+        QVERIFY(s.db.sqlite("select refused_rcpt from delivery_ledger").contains("fout@taxi.nl: 550"));
+        QVERIFY(!s.linesContaining("fout@taxi.nl").isEmpty());
+    }
+
+    // A recipient refused for now is tried again alone, with the same letter and Message-ID; the others are
+    // not sent the report twice.
+    void aRecipientRefusedForNowIsTriedAgainAlone() {
+        PythonServer busy("scripted_smtp_server.py", {"--reply-rcpt", "b@taxi.nl=451 4.2.1 postbus vol"});
+        Scheduling s(busy.port());
+        s.waits = *RetryWaits::parse("0s");
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', 'b@taxi.nl', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
+
+        QVERIFY(!s.scheduler.TransparantiesTimer().complete());
+        QCOMPARE(s.db.sqlite("select state || ' ' || pending_rcpt from delivery_ledger"),
+                 QString("failed b@taxi.nl"));
+        PythonServer smtp("smtp_server.py", {});
+        s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
+        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+
+        QCOMPARE(busy.file("transcript.txt").count("RCPT TO:"), 2);
+        QVERIFY(QJsonDocument::fromJson(smtp.file("message-1.json"))["rcpt_tos"] ==
+                QJsonArray({"b@taxi.nl"}));
+        const QJsonObject retried = receivedMail(smtp)["Omzet"];
+        QCOMPARE(retried["to"].toVariant().toStringList(), QStringList({"a@taxi.nl", "b@taxi.nl"}));
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), QString("sent"));
+        const QByteArray messageId = s.db.sqlite("select message_id from delivery_ledger").toLatin1();
+        QVERIFY(!messageId.isEmpty());
+        QVERIFY(busy.file("message-1.eml").contains(messageId) &&
+                smtp.file("message-1.eml").contains(messageId));
+    }
+
     // A clock more than a day off the database server's claims nothing: the dates would move to that day.
     void aWrongClockClaimsNothing() {
         PythonServer smtp("smtp_server.py", {});
