@@ -28,6 +28,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+namespace zelvan::app {
+
 namespace {
 constexpr int kFirstTickMs = 15000;
 
@@ -59,8 +61,8 @@ template <typename Control> StoredProperty integerProperty(const char* element, 
 }
 } // namespace
 
-THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent,
-                           ShellActions* shell)
+THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
+                           QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
@@ -92,12 +94,13 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 }
 
 // Both connections are rebuilt from the edits as they read at every connect.
-DatabaseSettings THoofdscherm::databaseSettings() const {
+db::DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
 }
 
-void THoofdscherm::setupReports(Dialogs& dialogs) {
+void THoofdscherm::setupReports(core::Dialogs& dialogs) {
+    using namespace reports;
     m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1,
                                                                m_log, dialogs, m_clock, m_programFolder});
     m_delivery = std::make_unique<ReportDelivery>(
@@ -115,25 +118,26 @@ void THoofdscherm::setupReports(Dialogs& dialogs) {
 }
 
 // A list the program cannot read is said once; the standard waits apply meanwhile.
-RetryWaits THoofdscherm::retryWaits() {
-    if (const std::optional<RetryWaits> waits = RetryWaits::parse(m_retryWaits))
+reports::RetryWaits THoofdscherm::retryWaits() {
+    if (const std::optional<reports::RetryWaits> waits = reports::RetryWaits::parse(m_retryWaits))
         return *waits;
     if (!m_retryWaitsRefused) {
         m_retryWaitsRefused = true;
         m_log.AddLogLine(
             QStringLiteral(" - Herhaalwachttijden_Text \"%1\" in ZelvanVODO.xml is geen lijst als "
                            "\"%2\"; die standaard geldt")
-                .arg(m_retryWaits, RetryWaits::standardText()));
+                .arg(m_retryWaits, reports::RetryWaits::standardText()));
     }
-    return RetryWaits();
+    return reports::RetryWaits();
 }
 
-void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
+void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
     if (!shell) {
         m_desktop = std::make_unique<QtShellActions>();
         shell = m_desktop.get();
     }
-    QdrAppUpdate1 = new TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1 =
+        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -144,15 +148,15 @@ void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
 }
 
-void THoofdscherm::setupSms(Dialogs& dialogs) {
-    WebPost1 = new TWebPost(dialogs, this);
+void THoofdscherm::setupSms(core::Dialogs& dialogs) {
+    WebPost1 = new sms::TWebPost(dialogs, this);
     WebPost1->setObjectName(QStringLiteral("WebPost1"));
     WebPost1->Agent = QStringLiteral("Zelvan");
     WebPost1->Port = 80;
     WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
         WebPost1Error(sender, text, code);
     };
-    m_sms = std::make_unique<SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -288,7 +292,7 @@ bool THoofdscherm::printStatus(QTextStream& out) {
     m_settings->keepFileUnchanged();
     Transparanties->stop();
     bool healthy = false;
-    m_log.guard([this, &out, &healthy] { healthy = DeliveryStatus::print(m_ledger, out); });
+    m_log.guard([this, &out, &healthy] { healthy = reports::DeliveryStatus::print(m_ledger, out); });
     return healthy;
 }
 
@@ -298,7 +302,7 @@ void THoofdscherm::refreshCaption() {
 }
 
 void THoofdscherm::SpeedButton4Click() {
-    UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    update::UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
     QdrAppUpdate1->CheckForUpdate(false);
 }
 
@@ -348,3 +352,5 @@ void THoofdscherm::showEvent(QShowEvent* event) {
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
 }
+
+} // namespace zelvan::app

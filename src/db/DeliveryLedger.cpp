@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace zelvan::db {
+
 namespace {
 const QString kColumns = QStringLiteral(
     "id, subscription_id, period, description, layout, snapshot, recipients, pending_rcpt, refused_rcpt, "
@@ -199,3 +201,5 @@ QList<LedgerEntry> DeliveryLedger::select(const QString& tail,
         entries.append(readEntry(query));
     return entries;
 }
+
+} // namespace zelvan::db

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+namespace zelvan::db {
 class MainConnection;
 
 // The table delivery_ledger: what became of every claimed period. Each change of state is one statement
@@ -62,3 +63,5 @@ private:
     MainConnection& m_connection;
     QString m_owner;
 };
+
+} // namespace zelvan::db

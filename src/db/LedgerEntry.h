@@ -2,6 +2,7 @@
 
 #include <QString>
 
+namespace zelvan::db {
 // One row of the delivery ledger as read: a delivery of one period of a subscription.
 struct LedgerEntry {
     int id = 0;
@@ -25,3 +26,5 @@ struct LedgerEntry {
     QString stateSinceUtc;
     QString sentUtc;
 };
+
+} // namespace zelvan::db

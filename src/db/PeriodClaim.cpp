@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+namespace zelvan::db {
+
 namespace {
 using Values = QList<QPair<QString, QVariant>>;
 
@@ -107,3 +109,5 @@ bool PeriodClaim::subscriptionExists(int subscriptionId) {
                  {{QStringLiteral("id"), subscriptionId}})
         .next();
 }
+
+} // namespace zelvan::db

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+namespace zelvan::db {
 class MainConnection;
 
 // Claims the due period of one subscription before its report is made: one write moves the
@@ -51,3 +52,5 @@ private:
 
     MainConnection& m_connection;
 };
+
+} // namespace zelvan::db

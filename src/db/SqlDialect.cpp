@@ -1,5 +1,7 @@
 #include "db/SqlDialect.h"
 
+namespace zelvan::db {
+
 QString SqlDialect::beginWrite() const {
     return m_embedded ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN TRANSACTION");
 }
@@ -32,3 +34,5 @@ QString SqlDialect::tableExists(const QString& table) const {
                ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)
                : QStringLiteral("SELECT 1 WHERE OBJECT_ID(N'dbo.%1', N'U') IS NOT NULL").arg(table);
 }
+
+} // namespace zelvan::db

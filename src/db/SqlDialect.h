@@ -2,6 +2,7 @@
 
 #include <QString>
 
+namespace zelvan::db {
 // The few statement texts where the embedded database (SQLite) and SQL Server differ.
 class SqlDialect {
 public:
@@ -23,3 +24,5 @@ public:
 private:
     bool m_embedded;
 };
+
+} // namespace zelvan::db

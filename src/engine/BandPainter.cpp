@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 BandPainter::BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values)
     : m_writer(writer), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
@@ -246,3 +248,5 @@ void BandPainter::paint(const Band& band, double left, double top, double height
         }
     }
 }
+
+} // namespace zelvan::engine

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace zelvan::engine {
+
 // Draws the elements of one band at a place on the page: values formatted, text aligned, elided or
 // wrapped with the font's own widths, conditional styles applied. It also tells how tall a band with
 // stretching fields becomes.
@@ -44,3 +46,5 @@ private:
     std::vector<FontChoice> m_fonts;
     double m_width;
 };
+
+} // namespace zelvan::engine

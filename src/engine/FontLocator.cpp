@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 
+namespace zelvan::engine {
+
 namespace {
 
 QString installedFamily(const QString& family) {
@@ -89,12 +91,15 @@ QString fontFile(const QString& family, bool bold, bool italic) {
     if (!styleFits || !hasFamily(match.get(), wanted) || file.isEmpty()) {
         const QString request = QStringLiteral("Lettertype \"%1\" (%2)").arg(family, styleName(bold, italic));
         if (wanted.compare(family.trimmed(), Qt::CaseInsensitive) == 0)
-            throw AppError(request + QStringLiteral(" is niet geïnstalleerd"));
-        throw AppError(request + QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
-                                                "(pakket fonts-liberation2)")
-                                     .arg(wanted));
+            throw core::AppError(request + QStringLiteral(" is niet geïnstalleerd"));
+        throw core::AppError(request +
+                             QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
+                                            "(pakket fonts-liberation2)")
+                                 .arg(wanted));
     }
     return file;
 }
 
 } // namespace FontLocator
+
+} // namespace zelvan::engine

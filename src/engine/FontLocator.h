@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::engine {
+
 // Finds the font file of a family and style through fontconfig. The families of the office documents
 // (Arial, Helvetica, Times, Courier and their "New" variants) are served by the metric-compatible
 // Liberation fonts. A request that fontconfig would answer with some other family throws AppError: a
@@ -11,3 +13,5 @@ namespace FontLocator {
 QString fontFile(const QString& family, bool bold, bool italic);
 
 } // namespace FontLocator
+
+} // namespace zelvan::engine

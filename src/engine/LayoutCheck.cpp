@@ -3,6 +3,8 @@
 #include "core/AppError.h"
 #include "engine/QueryDataset.h"
 
+namespace zelvan::engine {
+
 std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, const QSqlDatabase& database,
                                                       const QHash<QString, QString>& parameters) {
     std::vector<LayoutFault> faults;
@@ -12,7 +14,7 @@ std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, cons
             dataset.assignParameterText(it.key(), it.value());
         try {
             dataset.open([](const Expression&) { return QVariant(); });
-        } catch (const AppError& error) {
+        } catch (const core::AppError& error) {
             // The dataset's own errors already begin with its place.
             const Dataset& model = layout.datasets[i];
             const QString place =
@@ -38,3 +40,5 @@ std::vector<LayoutFault> LayoutCheck::againstDatabase(const Layout& layout, cons
     }
     return faults;
 }
+
+} // namespace zelvan::engine

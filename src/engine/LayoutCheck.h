@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <vector>
 
+namespace zelvan::engine {
+
 // Checks a loaded layout against a database without writing anything: every query is prepared and run
 // with its parameters (given texts, else the defaults; a detail's master fields as NULL), and every
 // column the layout reads is looked up in the result.
@@ -14,3 +16,5 @@ public:
     static std::vector<LayoutFault> againstDatabase(const Layout& layout, const QSqlDatabase& database,
                                                     const QHash<QString, QString>& parameters);
 };
+
+} // namespace zelvan::engine

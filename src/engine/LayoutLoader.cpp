@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+namespace zelvan::engine {
+
 namespace {
 
 constexpr double pointsPerMm = 72.0 / 25.4;
@@ -346,7 +348,7 @@ void Builder::readDataset(const Node& node) {
         if (parameter.hasDefault) {
             try {
                 ParameterText::convert(parameter, parameter.defaultText);
-            } catch (const AppError& error) {
+            } catch (const core::AppError& error) {
                 fault(child, QStringLiteral("default: ") + error.message());
             }
         }
@@ -970,3 +972,5 @@ std::optional<Layout> LayoutLoader::load(const QString& fileName) {
 QString LayoutLoader::faultText() const {
     return LayoutFault::lines(m_fileName, m_faults);
 }
+
+} // namespace zelvan::engine

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace zelvan::engine {
+
 void PdfContent::begin(double pageHeight) {
     m_out.clear();
     m_height = milli(pageHeight);
@@ -28,7 +30,7 @@ PdfContent::Colour PdfContent::colourOf(const QColor& colour) {
 
 qint64 PdfContent::milli(double value) {
     if (!std::isfinite(value) || std::fabs(value) > 1e12)
-        throw AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
+        throw core::AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
     return std::llround(value * 1000);
 }
 
@@ -150,7 +152,7 @@ inline void appendCode(std::string& out, unsigned char code) {
 
 void PdfContent::text(double x, double baselineY, int font, double size, QStringView text, UsedCodes& used) {
     beginText(x, baselineY, font, size);
-    WinAnsi::forEachCode(text, [this, &used](unsigned char code) {
+    core::WinAnsi::forEachCode(text, [this, &used](unsigned char code) {
         used.set(code);
         appendCode(m_out, code);
     });
@@ -201,3 +203,5 @@ void PdfContent::endText() {
         m_inText = false;
     }
 }
+
+} // namespace zelvan::engine

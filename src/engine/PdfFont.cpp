@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 namespace {
 
 constexpr int firstCode = 32;
@@ -21,7 +23,7 @@ PdfFont::PdfFont(TrueTypeFont font, int dictionaryObject)
     : m_font(std::move(font)), m_dictionaryObject(dictionaryObject), m_unitsPerEm(m_font.unitsPerEm()) {
     const double missingWidth = m_font.advance(0) * 1000 / m_unitsPerEm;
     for (int code = 0; code < 256; ++code) {
-        const char16_t unicode = WinAnsi::unicode(static_cast<unsigned char>(code));
+        const char16_t unicode = core::WinAnsi::unicode(static_cast<unsigned char>(code));
         const quint16 glyph = unicode == 0 ? 0 : m_font.glyph(unicode);
         const double exact = glyph == 0 ? missingWidth : m_font.advance(glyph) * 1000 / m_unitsPerEm;
         m_widths[static_cast<size_t>(code)] = std::round(exact * 1000) / 1000;
@@ -30,7 +32,7 @@ PdfFont::PdfFont(TrueTypeFont font, int dictionaryObject)
 
 double PdfFont::width(QStringView text) const {
     double total = 0;
-    WinAnsi::forEachCode(text, [this, &total](unsigned char code) { total += m_widths[code]; });
+    core::WinAnsi::forEachCode(text, [this, &total](unsigned char code) { total += m_widths[code]; });
     return total / 1000;
 }
 
@@ -55,7 +57,7 @@ QByteArray PdfFont::embeddedName() const {
 std::vector<quint16> PdfFont::usedGlyphs() const {
     std::vector<quint16> glyphs;
     for (size_t code = 0; code < m_used.size(); ++code) {
-        const char16_t unicode = m_used[code] ? WinAnsi::unicode(static_cast<unsigned char>(code)) : 0;
+        const char16_t unicode = m_used[code] ? core::WinAnsi::unicode(static_cast<unsigned char>(code)) : 0;
         if (unicode != 0)
             glyphs.push_back(m_font.glyph(unicode));
     }
@@ -95,3 +97,5 @@ void PdfFont::write(PdfOutput& out) const {
     const QByteArray program = TrueTypeSubset::build(m_font, usedGlyphs());
     out.writeStream(fontFile, QByteArray(" /Length1 " + QByteArray::number(program.size())), program, true);
 }
+
+} // namespace zelvan::engine

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace zelvan::engine {
+
 class PdfOutput;
 
 // A TrueType font as one PDF document uses it: Windows-1252 codes, their widths, the codes the document
@@ -40,3 +42,5 @@ private:
     std::array<double, 256> m_widths{}; // in thousandths of the em, the unit of /Widths
     PdfContent::UsedCodes m_used;
 };
+
+} // namespace zelvan::engine

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <vector>
 
+namespace zelvan::engine {
+
 namespace {
 
 // In the Windows-1252 form of a deferred text, the page count's place: a code no character maps to.
@@ -79,16 +81,16 @@ public:
 
     void requireOpen() const {
         if (finished)
-            throw AppError(QStringLiteral("De PDF is al afgesloten"));
+            throw core::AppError(QStringLiteral("De PDF is al afgesloten"));
     }
     void requirePage() const {
         requireOpen();
         if (!pageOpen)
-            throw AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
+            throw core::AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
     }
     PdfFont& fontById(PdfFontId id) const {
         if (id < 0 || static_cast<size_t>(id) >= fonts.size())
-            throw AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
+            throw core::AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
         return *fonts[static_cast<size_t>(id)];
     }
     PdfFont& useFont(PdfFontId id) {
@@ -116,8 +118,8 @@ PdfFontId PdfWriter::Private::loadFont(const QString& file) {
         return *known;
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
-                           .arg(file, input.errorString()));
+        throw core::AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
+                                 .arg(file, input.errorString()));
     TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
     fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
     const auto id = static_cast<PdfFontId>(fonts.size() - 1);
@@ -163,7 +165,7 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             deferredCodes += pageCountCode;
-        deferredCodes += WinAnsi::encode(parts[i]).toStdString();
+        deferredCodes += core::WinAnsi::encode(parts[i]).toStdString();
     }
     double anchorX = box.left();
     if (alignment & Qt::AlignRight)
@@ -267,7 +269,7 @@ double PdfWriter::textWidth(PdfFontId font, double sizePt, QStringView text) con
 void PdfWriter::beginPage(double widthPt, double heightPt) {
     d->requireOpen();
     if (!(widthPt > 0 && heightPt > 0 && widthPt < 15000 && heightPt < 15000))
-        throw AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
+        throw core::AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
     if (d->pageOpen)
         d->endPage();
     d->pageOpen = true;
@@ -341,7 +343,9 @@ void PdfWriter::finish() {
     if (d->pageOpen)
         d->endPage();
     if (d->pageObjects.empty())
-        throw AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
+        throw core::AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
     d->finished = true;
     d->writeDocumentEnd();
 }
+
+} // namespace zelvan::engine

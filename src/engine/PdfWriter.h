@@ -11,6 +11,8 @@
 
 class QIODevice;
 
+namespace zelvan::engine {
+
 // Index of a font registered with PdfWriter::font().
 using PdfFontId = int;
 
@@ -78,3 +80,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace zelvan::engine {
+
 QueryDataset::QueryDataset(const Layout& layout, int index, const QSqlDatabase& database)
     : m_layout(layout), m_model(layout.datasets[size_t(index)]), m_database(database), m_query(database),
       m_texts(m_model.parameters.size()), m_values(m_model.parameters.size()),
@@ -36,7 +38,8 @@ bool QueryDataset::assignParameterText(const QString& name, const QString& value
 
 void QueryDataset::setParameterText(const QString& name, const QString& value) {
     if (!assignParameterText(name, value))
-        throw AppError(QStringLiteral("Dataset \"%1\" heeft geen parameter \"%2\"").arg(m_model.name, name));
+        throw core::AppError(
+            QStringLiteral("Dataset \"%1\" heeft geen parameter \"%2\"").arg(m_model.name, name));
 }
 
 QVariant QueryDataset::parameterValue(int index) const {
@@ -60,8 +63,8 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
         try {
             for (size_t i = 0; i < m_model.parameters.size(); ++i)
                 m_values[i] = m_model.parameters[i].masterField.isSet() ? QVariant() : parameterValue(int(i));
-        } catch (const AppError& error) {
-            throw AppError(place + QStringLiteral(": ") + error.message());
+        } catch (const core::AppError& error) {
+            throw core::AppError(place + QStringLiteral(": ") + error.message());
         }
     }
     for (size_t i = 0; i < m_model.parameters.size(); ++i)
@@ -69,14 +72,15 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
             m_values[i] = masterValue(m_model.parameters[i].masterField);
     if (!m_prepared) {
         if (!m_query.prepare(m_model.positionalSql))
-            throw AppError(place + QStringLiteral(": de query is ongeldig: ") + m_query.lastError().text());
+            throw core::AppError(place + QStringLiteral(": de query is ongeldig: ") +
+                                 m_query.lastError().text());
         m_prepared = true;
     }
     for (size_t i = 0; i < m_model.placeholders.size(); ++i)
         m_query.bindValue(int(i),
                           ParameterText::forDriver(m_values[size_t(m_model.placeholders[i])], m_database));
     if (!m_query.exec())
-        throw AppError(place + QStringLiteral(": ") + m_query.lastError().text());
+        throw core::AppError(place + QStringLiteral(": ") + m_query.lastError().text());
     m_hasRow = false;
     m_ahead.clear();
     if (!m_everOpened) {
@@ -115,7 +119,7 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
 bool QueryDataset::fetch(std::vector<QVariant>& row) {
     if (!m_query.next()) {
         if (m_query.lastError().isValid())
-            throw AppError(
+            throw core::AppError(
                 QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, m_query.lastError().text()));
         return false;
     }
@@ -149,3 +153,5 @@ const std::vector<QVariant>* QueryDataset::peek(size_t ahead) {
     }
     return &m_ahead[ahead];
 }
+
+} // namespace zelvan::engine

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace zelvan::engine {
+
 // A dataset of a layout while the report runs: its parameter values, its query and its current row. The
 // query is prepared once; a detail dataset is executed again for every row of its master. Rows are read
 // forward, one at a time, and only the columns the layout uses are copied out of each.
@@ -66,3 +68,5 @@ private:
     QStringList m_resultNames;
     QStringList m_slotNames;
 };
+
+} // namespace zelvan::engine

@@ -4,10 +4,12 @@
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
 #include "engine/ReportDataset.h"
-#include "engine/ReportRun.h"
+#include "engine/ReportFiller.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
+
+namespace zelvan::engine {
 
 class ReportEngine::Private {
 public:
@@ -45,21 +47,21 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     PdfWriter writer(file);
     writer.setTitle(layout->documentTitle);
     writer.setProducer(
         QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
-    ReportRun run(*layout, database, writer);
+    ReportFiller run(*layout, database, writer);
     run.setBeforeOpen([&parameters, this](ReportDataset& dataset) {
         if (dataset.hasNamedParameters())
             for (const auto& [name, value] : parameters) {
                 try {
                     dataset.setParameterText(name, value);
-                } catch (const AppError&) {
+                } catch (const core::AppError&) {
                     // A name this query does not use is meant for another query of the layout.
                 }
             }
@@ -70,7 +72,9 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
     run.run();
     writer.finish();
     if (!file.commit())
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     return true;
 }
+
+} // namespace zelvan::engine

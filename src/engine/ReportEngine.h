@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace zelvan::engine {
+
 class ReportDataset;
 
 // Where an export writes its PDF. Making one does not touch the file.
@@ -56,3 +58,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

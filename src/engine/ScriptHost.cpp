@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace zelvan::engine {
+
 namespace {
 
 qint64 nowMs() {
@@ -86,7 +88,9 @@ void ScriptHost::setValue(const QString& name, const QVariant& value) {
 QVariant ScriptHost::evaluate(int index) {
     const QJSValue result = guarded([&] { return m_expressions.at(size_t(index)).call(); });
     if (result.isError())
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Script \"%1\" mislukt: %2").arg(m_sources.at(size_t(index)), describe(result)));
     return result.toVariant();
 }
+
+} // namespace zelvan::engine

@@ -1,5 +1,7 @@
 #include "engine/TrueTypeFont.h"
 
+namespace zelvan::engine {
+
 namespace {
 
 quint32 tagValue(const char* tag) {
@@ -199,3 +201,5 @@ quint16 TrueTypeFont::cmapLookup(char16_t unicode) const {
     }
     return 0;
 }
+
+} // namespace zelvan::engine

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The parts of a TrueType font file that a PDF needs: its metrics, the advance widths of its glyphs, the
 // glyph of each character (Unicode cmap) and its tables for embedding. Every offset in the file is
 // checked; a damaged or unsupported file throws AppError naming the file.
@@ -81,3 +83,5 @@ private:
     qint64 m_cmapSubtable = -1;
     QByteArray m_postScriptName;
 };
+
+} // namespace zelvan::engine

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 FormatLocale::FormatLocale(const QLocale& locale)
     : decimal(locale.decimalPoint().at(0)), group(locale.groupSeparator().at(0)) {
     for (int month = 1; month <= 12; ++month) {
@@ -296,3 +298,5 @@ QString ValueFormat::plain(const QVariant& value, const FormatLocale& locale) {
         return value.toString();
     }
 }
+
+} // namespace zelvan::engine

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The marks and names of a layout's locale, looked up once per layout rather than per value.
 struct FormatLocale {
     explicit FormatLocale(const QLocale& locale = QLocale(QLocale::Dutch, QLocale::Netherlands));
@@ -71,3 +73,5 @@ private:
     // Date patterns
     std::vector<Piece> m_pieces;
 };
+
+} // namespace zelvan::engine

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace zelvan::engine {
+
 namespace {
 
 bool isNumber(const QVariant& value) {
@@ -72,3 +74,5 @@ QVariant VariableValue::result() const {
     }
     return {};
 }
+
+} // namespace zelvan::engine

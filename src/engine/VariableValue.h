@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+namespace zelvan::engine {
+
 // The running value of one variable between its resets.
 class VariableValue {
 public:
@@ -20,3 +22,5 @@ private:
     double m_sum = 0;
     QVariant m_extreme;
 };
+
+} // namespace zelvan::engine

@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <optional>
 
+namespace zelvan::mail {
+
 namespace {
 
 constexpr int kEncodedWordBytes = 39; // keeps every encoded word, and so every folded line, short
@@ -172,7 +174,7 @@ void MimeMessage::setMessageId(const QString& messageId) {
     // Printable ASCII without blanks and angle brackets, on both sides of the "@".
     static const QRegularExpression form(QStringLiteral("^<[!-;=?-~]+@[!-;=?-~]+>$"));
     if (messageId.size() > kMaxMessageIdLength || !form.match(messageId).hasMatch())
-        throw AppError(QStringLiteral("Ongeldige Message-ID: %1").arg(messageId.left(100)));
+        throw core::AppError(QStringLiteral("Ongeldige Message-ID: %1").arg(messageId.left(100)));
     m_messageId = messageId;
 }
 
@@ -187,11 +189,11 @@ QString MimeMessage::newMessageId(const MailAddress& from) {
 void MimeMessage::attachFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Bijlage %1 kan niet worden gelezen: %2").arg(path, file.errorString()));
     m_attachment = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Bijlage %1 kan niet worden gelezen: %2").arg(path, file.errorString()));
     m_attachmentName = QFileInfo(path).fileName();
     m_hasAttachment = true;
@@ -242,3 +244,5 @@ QByteArray MimeMessage::attachmentPart() const {
     out += base64Lines(m_attachment);
     return out;
 }
+
+} // namespace zelvan::mail

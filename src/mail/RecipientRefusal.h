@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::mail {
+
 // A recipient the server would not take at RCPT, with its reply as the server wrote it.
 struct RecipientRefusal {
     QString address;
@@ -11,3 +13,5 @@ struct RecipientRefusal {
     // A 4xx refusal may pass: that address alone is worth another try later.
     bool isTransient() const { return code >= 400 && code < 500; }
 };
+
+} // namespace zelvan::mail

@@ -5,9 +5,11 @@
 #include <QList>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // A composed report mail: everything the transmission needs besides the PDF and the server.
 struct ReportMail {
-    QStringList letter; // the HTML lines, disclaimer included
+    QStringList letter; // the lines of the HTML document: the letter and its disclaimer
     QString subject;
     MailAddress sender;
     QList<MailAddress> recipients; // the To header, and the envelope unless envelopeRecipients is set
@@ -18,3 +20,5 @@ struct ReportMail {
     // the message gets a new one.
     QString messageId;
 };
+
+} // namespace zelvan::mail

@@ -6,14 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // What became of one message handed to the SMTP server.
 struct SendOutcome {
     // The server took the message (its reply after the data); what happened after that, QUIT
     // included, cannot undo the delivery.
     bool accepted = false;
-    // The envelope recipients the server took, in their order.
+    // The envelope recipients the server took, in their order; empty when the message was not accepted.
     QStringList acceptedRecipients;
-    // The recipients the server refused. After an accepted message these did not receive it.
+    // The recipients the server refused at RCPT, also when the message failed later. None of them
+    // received it.
     QList<RecipientRefusal> refused;
     // The server's reply after the data, e.g. "250 2.0.0 Ok: queued as 4F2B1C".
     QString serverReply;
@@ -40,3 +43,5 @@ struct SendOutcome {
         return addresses;
     }
 };
+
+} // namespace zelvan::mail

@@ -1,5 +1,7 @@
 #include "mail/SmtpError.h"
 
+namespace zelvan::mail {
+
 SmtpError SmtpError::refusal(const SmtpReply& reply) {
     if (reply.code >= 500)
         return {reply.text(), Verdict::Permanent, true};
@@ -8,3 +10,5 @@ SmtpError SmtpError::refusal(const SmtpReply& reply) {
         return {reply.text(), Verdict::Transient, reply.code != 421};
     return {reply.text(), Verdict::Transient, false};
 }
+
+} // namespace zelvan::mail

@@ -3,8 +3,10 @@
 #include "core/AppError.h"
 #include "mail/SmtpReply.h"
 
+namespace zelvan::mail {
+
 // A failed step of the SMTP exchange, with what it tells about trying the message again.
-class SmtpError : public AppError {
+class SmtpError : public core::AppError {
 public:
     enum class Verdict {
         Transient, // may pass by itself: the network, a time-out, TLS, a 4xx reply
@@ -13,7 +15,7 @@ public:
     };
 
     SmtpError(const QString& message, Verdict verdict, bool serverListening)
-        : AppError(message), m_verdict(verdict), m_serverListening(serverListening) {}
+        : core::AppError(message), m_verdict(verdict), m_serverListening(serverListening) {}
 
     // A refusal in reply to a command: 4xx transient, 5xx permanent. A reply that answers no
     // command of ours (2xx, 3xx) means the dialogue is out of step.
@@ -29,3 +31,5 @@ private:
     Verdict m_verdict;
     bool m_serverListening;
 };
+
+} // namespace zelvan::mail

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::mail {
+
 QString SmtpReply::text() const {
     return QString::number(code) + QLatin1Char(' ') + lines.join(QLatin1Char(' '));
 }
@@ -30,3 +32,5 @@ qint64 SmtpReply::sizeLimit() const {
     }
     return 0;
 }
+
+} // namespace zelvan::mail

@@ -7,6 +7,8 @@
 
 #include <QNetworkProxy>
 
+namespace zelvan::mail {
+
 namespace {
 
 // The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
@@ -125,7 +127,7 @@ SmtpReply SmtpSession::verdictOnMessage() {
         // A second reply arriving with it leaves open which of the two answered the message.
         refuseUnsolicited();
         return reply;
-    } catch (const AppError& error) {
+    } catch (const core::AppError& error) {
         throw SmtpError(error.message(), SmtpError::Verdict::Unknown, false);
     }
 }
@@ -134,7 +136,7 @@ void SmtpSession::quit() {
     try {
         write("QUIT" + kCrlf);
         readReply(m_minuteMs * kQuitWaitSeconds / 60);
-    } catch (const AppError&) {
+    } catch (const core::AppError&) {
         // Refused, hung up or silent: the dialogue has ended all the same.
     }
 }
@@ -195,7 +197,8 @@ void SmtpSession::refuseUnsolicited() {
     if (m_socket.bytesAvailable() > 0)
         m_reader.receive(m_socket.read(kReadChunk));
     if (!m_reader.isEmpty())
-        throw AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + m_reader.pendingText());
+        throw core::AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") +
+                             m_reader.pendingText());
 }
 
 void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const {
@@ -206,3 +209,5 @@ void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitin
     throw SmtpError::connection(QStringLiteral("Verbinding met de SMTP-server %1 verbroken: %2")
                                     .arg(m_target, socketErrorText(m_socket)));
 }
+
+} // namespace zelvan::mail

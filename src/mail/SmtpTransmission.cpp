@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace zelvan::mail {
+
 struct SmtpTransmission::Envelope {
     QByteArray sender;
     QList<QByteArray> recipients;
@@ -97,7 +99,7 @@ void fail(SendOutcome& outcome, const QString& error, SmtpError::Verdict verdict
 
 } // namespace
 
-SmtpTransmission::SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs)
+SmtpTransmission::SmtpTransmission(core::ActivityLog& log, const core::Clock& clock, int minuteMs)
     : m_log(log), m_clock(clock), m_minuteMs(minuteMs) {}
 
 int SmtpTransmission::serverPort(const CompanySettings& company) {
@@ -117,7 +119,7 @@ SendOutcome SmtpTransmission::send(const ReportMail& mail, const CompanySettings
         exchange(company, envelope, bytes, outcome);
     } catch (const SmtpError& error) {
         fail(outcome, error.message(), error.verdict());
-    } catch (const AppError& error) {
+    } catch (const core::AppError& error) {
         // A reply that breaks the protocol: the server may well behave at the next try.
         fail(outcome, error.message(), SmtpError::Verdict::Transient);
     }
@@ -180,7 +182,7 @@ void SmtpTransmission::announceAcceptance(const SendOutcome& outcome) const {
     try {
         m_acceptedHandler(outcome);
     } catch (const std::exception& error) {
-        m_log.AddLogLine(errorMessage(error));
+        m_log.AddLogLine(core::errorMessage(error));
     }
 }
 
@@ -192,3 +194,5 @@ void SmtpTransmission::report(const SendOutcome& outcome) const {
     for (const RecipientRefusal& refusal : outcome.refused)
         m_log.AddLogLine(refusalText(refusal));
 }
+
+} // namespace zelvan::mail

@@ -7,8 +7,13 @@
 #include <QByteArray>
 #include <functional>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
+} // namespace zelvan::core
+
+namespace zelvan::mail {
+
 class SmtpError;
 class SmtpSession;
 
@@ -20,7 +25,7 @@ public:
 
     // Every wait on the server is a number of minutes (see SmtpSession); minuteMs is the length of
     // that minute, which tests shrink.
-    SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs = kMinuteMs);
+    SmtpTransmission(core::ActivityLog& log, const core::Clock& clock, int minuteMs = kMinuteMs);
 
     // Called the moment the server has accepted the message, before the goodbye, so that a record of
     // the delivery never waits on the server's answer to QUIT. An error it throws is logged; the
@@ -49,8 +54,10 @@ private:
     void announceAcceptance(const SendOutcome& outcome) const;
     void report(const SendOutcome& outcome) const;
 
-    ActivityLog& m_log;
-    const Clock& m_clock;
+    core::ActivityLog& m_log;
+    const core::Clock& m_clock;
     int m_minuteMs;
     AcceptedHandler m_acceptedHandler;
 };
+
+} // namespace zelvan::mail

@@ -1,5 +1,7 @@
 #include "mail/SocketErrorText.h"
 
+namespace zelvan::mail {
+
 QString socketErrorText(const QAbstractSocket& socket) {
     switch (socket.error()) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -22,3 +24,5 @@ QString socketErrorText(const QAbstractSocket& socket) {
         return QStringLiteral("netwerkfout (%1)").arg(socket.errorString());
     }
 }
+
+} // namespace zelvan::mail

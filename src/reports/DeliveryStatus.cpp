@@ -4,6 +4,10 @@
 
 #include <QTextStream>
 
+namespace zelvan::reports {
+
+using db::LedgerEntry;
+
 namespace {
 QString stateName(const QString& state) {
     static const QHash<QString, QString> names{{QStringLiteral("claimed"), QStringLiteral("in de maak")},
@@ -35,7 +39,7 @@ QString line(const LedgerEntry& entry) {
 }
 } // namespace
 
-bool DeliveryStatus::print(DeliveryLedger& ledger, QTextStream& out) {
+bool DeliveryStatus::print(db::DeliveryLedger& ledger, QTextStream& out) {
     if (!ledger.exists()) {
         out << "De database heeft geen tabel delivery_ledger: er is niets bekend over verzonden rapporten.\n";
         return false;
@@ -53,3 +57,5 @@ bool DeliveryStatus::print(DeliveryLedger& ledger, QTextStream& out) {
         out << "  " << line(entry) << '\n';
     return healthy;
 }
+
+} // namespace zelvan::reports

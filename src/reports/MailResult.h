@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::reports {
+
 // What became of one report mail, as the delivery ledger records it.
 struct MailResult {
     enum class Kind {
@@ -18,3 +20,5 @@ struct MailResult {
     QStringList refused; // recipients refused for good, each "address: reply"
     QStringList pending; // recipients refused for now, to be tried again alone
 };
+
+} // namespace zelvan::reports

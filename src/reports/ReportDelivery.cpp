@@ -20,6 +20,14 @@
 #include <QSet>
 #include <QUuid>
 
+namespace zelvan::reports {
+
+using core::errorMessage;
+using core::lowerAsciiLetters;
+using db::LedgerEntry;
+using mail::MailAddress;
+using mail::ReportMail;
+
 namespace {
 QString sha256Of(const QString& path) {
     QFile file(path);
@@ -312,3 +320,5 @@ void ReportDelivery::notifyPostmaster(const Attempt& attempt, const QString& rea
     if (sent.kind != MailResult::Kind::Sent)
         m_parts.log.AddLogLine(QStringLiteral(" - Melding aan de postmaster niet verzonden: ") + sent.error);
 }
+
+} // namespace zelvan::reports

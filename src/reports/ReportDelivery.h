@@ -4,12 +4,20 @@
 
 #include "reports/MailResult.h"
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
+} // namespace zelvan::core
+
+namespace zelvan::db {
 class DeliveryLedger;
+struct LedgerEntry;
+} // namespace zelvan::db
+
+namespace zelvan::reports {
+
 class ReportMailer;
 class ReportRun;
-struct LedgerEntry;
 struct Subscription;
 struct TickInputs;
 
@@ -24,9 +32,9 @@ public:
     struct Parts {
         ReportRun& run;
         ReportMailer& mailer;
-        DeliveryLedger& ledger;
-        ActivityLog& log;
-        const Clock& clock;
+        db::DeliveryLedger& ledger;
+        core::ActivityLog& log;
+        const core::Clock& clock;
         QString programFolder; // ends in "/"
     };
 
@@ -35,7 +43,7 @@ public:
     // A period just claimed; deliveryId 0 when the database has no ledger.
     End deliver(const Subscription& subscription, int deliveryId, const TickInputs& inputs);
     // A failed delivery this copy has taken for its next attempt.
-    End retry(const LedgerEntry& entry, const TickInputs& inputs);
+    End retry(const db::LedgerEntry& entry, const TickInputs& inputs);
 
     // Where a delivery keeps its PDF until it is sent or given up: a folder of its own, so that no other
     // report overwrites it, holding the file under the name the recipients see.
@@ -57,3 +65,5 @@ private:
 
     Parts m_parts;
 };
+
+} // namespace zelvan::reports

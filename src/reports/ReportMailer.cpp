@@ -3,6 +3,15 @@
 #include "core/AppError.h"
 #include "mail/SmtpTransmission.h"
 
+namespace zelvan::reports {
+
+using core::AppError;
+using mail::CompanySettings;
+using mail::RecipientRefusal;
+using mail::ReportMail;
+using mail::SendOutcome;
+using mail::SmtpTransmission;
+
 namespace {
 MailResult resultOf(const SendOutcome& outcome) {
     MailResult result;
@@ -38,3 +47,5 @@ MailResult ReportMailer::send(const ReportMail& mail, const CompanySettings& com
         return refused;
     }
 }
+
+} // namespace zelvan::reports

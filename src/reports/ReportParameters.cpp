@@ -4,6 +4,10 @@
 
 #include <QScopeGuard>
 
+namespace zelvan::reports {
+
+using db::DataQuery;
+
 QList<QPair<QString, QString>> readReportParameters(DataQuery& ADOParameters, int subscriptionId) {
     ADOParameters.close();
     ADOParameters.setParameter(QStringLiteral("tra_id"), subscriptionId);
@@ -15,3 +19,5 @@ QList<QPair<QString, QString>> readReportParameters(DataQuery& ADOParameters, in
                        ADOParameters.text(QStringLiteral("trp_waarde"))});
     return values;
 }
+
+} // namespace zelvan::reports

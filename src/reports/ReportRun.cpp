@@ -14,6 +14,16 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+namespace zelvan::reports {
+
+using core::errorMessage;
+using db::ReportConnection;
+using engine::PdfExportFilter;
+using mail::CompanySettings;
+using mail::CoveringLetter;
+using mail::readStoredLetter;
+using mail::ReportMail;
+
 ReportRun::ReportRun(Parts parts) : m_parts(std::move(parts)) {}
 
 QString ReportRun::pdfPath(const QString& programFolder, const QString& tra_locatie_pdf,
@@ -62,3 +72,5 @@ ReportMail ReportRun::compose(const Subscription& subscription, const CompanySet
         readStoredLetter(m_parts.data.ADOEmail, subscription.templateId);
     return CoveringLetter(m_parts.clock, version).compose(subscription.forMail(), company, pdf, storedLetter);
 }
+
+} // namespace zelvan::reports

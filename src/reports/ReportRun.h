@@ -5,12 +5,23 @@
 
 #include <QString>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
-class DataModel;
 class Dialogs;
+} // namespace zelvan::core
+
+namespace zelvan::db {
+class DataModel;
 class ReportConnection;
+} // namespace zelvan::db
+
+namespace zelvan::engine {
 class ReportEngine;
+}
+
+namespace zelvan::reports {
+
 struct Subscription;
 
 // The two stages of one report: the layout exported to a PDF on the report database, and the covering
@@ -18,12 +29,12 @@ struct Subscription;
 class ReportRun {
 public:
     struct Parts {
-        DataModel& data;
-        ReportConnection& RapportDatabase;
-        ReportEngine& ReportDesignerDialog1;
-        ActivityLog& log;
-        Dialogs& dialogs;
-        const Clock& clock;
+        db::DataModel& data;
+        db::ReportConnection& RapportDatabase;
+        engine::ReportEngine& ReportDesignerDialog1;
+        core::ActivityLog& log;
+        core::Dialogs& dialogs;
+        const core::Clock& clock;
         QString programFolder; // ends in "/"
     };
     enum class Made { Yes, LayoutNotLoaded, Failed };
@@ -39,8 +50,8 @@ public:
     Export exportPdf(const Subscription& subscription, const QString& pdf);
     // The covering letter with subject, sender and recipients; version is the program's
     // InternalFileVersion. A failure to read a stored letter is raised.
-    ReportMail compose(const Subscription& subscription, const CompanySettings& company, const QString& pdf,
-                       const QString& version);
+    mail::ReportMail compose(const Subscription& subscription, const mail::CompanySettings& company,
+                             const QString& pdf, const QString& version);
 
     // Where the report of a subscription is written: tra_locatie_pdf, or the export folder with a name made
     // from the layout file.
@@ -52,3 +63,5 @@ private:
 
     Parts m_parts;
 };
+
+} // namespace zelvan::reports

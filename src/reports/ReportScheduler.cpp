@@ -6,6 +6,12 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+namespace zelvan::reports {
+
+using db::DataModel;
+using db::DataQuery;
+using mail::CompanySettings;
+
 namespace {
 // The program serves one company.
 constexpr int kCompany = 1;
@@ -55,3 +61,5 @@ TickInputs ReportScheduler::readInputs() {
     inputs.version = m_controls.version();
     return inputs;
 }
+
+} // namespace zelvan::reports

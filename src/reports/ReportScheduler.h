@@ -5,8 +5,14 @@
 
 #include <functional>
 
-class DataModel;
 class QTimer;
+
+namespace zelvan::db {
+class DataModel;
+} // namespace zelvan::db
+
+namespace zelvan::reports {
+
 struct TickInputs;
 
 // The clock of the program: at each tick of the timer `Transparanties` it refreshes the caption and the
@@ -23,7 +29,7 @@ public:
         std::function<QString()> version;
     };
 
-    ReportScheduler(DataModel& data, ReportTick& work, QTimer& Transparanties, Controls controls);
+    ReportScheduler(db::DataModel& data, ReportTick& work, QTimer& Transparanties, Controls controls);
 
     // The timer is restarted and the datasets are closed whatever happened; a failure is raised.
     ReportTick::Result TransparantiesTimer();
@@ -32,8 +38,10 @@ private:
     // The company's row and the window's settings, as the tick's work takes them.
     TickInputs readInputs();
 
-    DataModel& m_data;
+    db::DataModel& m_data;
     ReportTick& m_work;
     QTimer& m_timer;
     Controls m_controls;
 };
+
+} // namespace zelvan::reports

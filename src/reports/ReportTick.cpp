@@ -15,6 +15,13 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+namespace zelvan::reports {
+
+using core::errorMessage;
+using db::DataQuery;
+using db::LedgerEntry;
+using db::PeriodClaim;
+
 namespace {
 // The program serves one company.
 constexpr int kCompany = 1;
@@ -153,3 +160,5 @@ void ReportTick::count(ReportDelivery::End end, Result& result) {
     if (end == ReportDelivery::End::Sent)
         ++result.mailed;
 }
+
+} // namespace zelvan::reports

@@ -4,12 +4,20 @@
 
 #include <QString>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
+} // namespace zelvan::core
+
+namespace zelvan::db {
 class DataModel;
 class DeliveryLedger;
 class MainConnection;
 class PeriodClaim;
+} // namespace zelvan::db
+
+namespace zelvan::reports {
+
 struct Subscription;
 struct TickInputs;
 
@@ -26,13 +34,13 @@ public:
     static constexpr int kAbandonedAfterSeconds = 2 * 3600;
 
     struct Parts {
-        DataModel& data;
-        MainConnection& connection;
-        DeliveryLedger& ledger;
-        PeriodClaim& claim;
+        db::DataModel& data;
+        db::MainConnection& connection;
+        db::DeliveryLedger& ledger;
+        db::PeriodClaim& claim;
         ReportDelivery& delivery;
-        ActivityLog& log;
-        const Clock& clock;
+        core::ActivityLog& log;
+        const core::Clock& clock;
     };
     // What one tick did: the deliveries it attempted and how many of them the server took; halted when
     // it claimed nothing because of the clocks or the database.
@@ -60,3 +68,5 @@ private:
     Parts m_parts;
     bool m_missingLedgerLogged = false;
 };
+
+} // namespace zelvan::reports

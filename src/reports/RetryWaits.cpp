@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::reports {
+
 RetryWaits::RetryWaits() : m_seconds{15 * 60, 60 * 60, 4 * 60 * 60} {}
 
 std::optional<RetryWaits> RetryWaits::parse(const QString& text) {
@@ -37,3 +39,5 @@ QString RetryWaits::text() const {
     }
     return parts.join(QStringLiteral(", "));
 }
+
+} // namespace zelvan::reports

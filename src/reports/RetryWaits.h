@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace zelvan::reports {
+
 // How long a delivery that failed for a passing reason waits before each next attempt, in seconds;
 // after the last wait's attempt it is given up. Written in the settings file as "15m, 1h, 4h" (units s, m,
 // h; a plain number is minutes).
@@ -22,3 +24,5 @@ public:
 private:
     QList<int> m_seconds;
 };
+
+} // namespace zelvan::reports

@@ -6,6 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace zelvan::reports {
+
+using db::DataQuery;
+using mail::MailSubscription;
+
 namespace {
 const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
@@ -88,3 +93,5 @@ QDateTime Subscription::lastRunAfter(const QDate& today) const {
 QDateTime Subscription::nextRunAfter(const QDate& today) const {
     return QDateTime(today.addDays(days), lastRunAfter(today).time());
 }
+
+} // namespace zelvan::reports

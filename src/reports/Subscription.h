@@ -7,7 +7,11 @@
 #include <QPair>
 #include <QString>
 
+namespace zelvan::db {
 class DataQuery;
+} // namespace zelvan::db
+
+namespace zelvan::reports {
 
 // One report subscription (a row of Transparantie with its TransparantieParams), read once before its
 // period is claimed. The report, its parameters and the covering letter all use this value, so the letter
@@ -27,12 +31,12 @@ struct Subscription {
     QList<QPair<QString, QString>> parameters;
 
     // The current row of a query on Transparantie; the parameters are not read.
-    static Subscription fromRow(const DataQuery& row);
+    static Subscription fromRow(const db::DataQuery& row);
     // Stored in the ledger, so that a later attempt makes the same report with the same letter.
     QString toJson() const;
     static Subscription fromJson(const QString& json);
 
-    MailSubscription forMail() const;
+    mail::MailSubscription forMail() const;
     // The addresses of both recipient fields, as the covering letter joins them.
     QString recipients() const;
     // The due moment this value stands for, as the ledger names the period.
@@ -44,3 +48,5 @@ struct Subscription {
     QDateTime lastRunAfter(const QDate& today) const;
     QDateTime nextRunAfter(const QDate& today) const;
 };
+
+} // namespace zelvan::reports

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 namespace {
 const QDateTime kLast(QDate(2026, 3, 7), QTime(7, 30));
 const QDateTime kNext(QDate(2026, 3, 14), QTime(7, 30));

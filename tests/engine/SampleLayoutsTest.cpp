@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::engine;
+
 namespace {
 
 QString dutch(double value, int decimals) {

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QtTest>
 
+using namespace zelvan::engine;
+
 class ValueFormatTest : public QObject {
     Q_OBJECT
 

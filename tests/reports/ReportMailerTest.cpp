@@ -10,7 +10,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(MailResult::Kind)
+using namespace zelvan::core;
+using namespace zelvan::mail;
+using namespace zelvan::reports;
+
+Q_DECLARE_METATYPE(zelvan::reports::MailResult::Kind)
 
 namespace {
 // One minute of the SMTP waits lasts this many milliseconds here.

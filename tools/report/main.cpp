@@ -16,6 +16,9 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 namespace {
 
 enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
