@@ -8,6 +8,7 @@
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
+#include "reports/DeliveryStatus.h"
 #include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
@@ -22,7 +23,9 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <QTimer>
 
 namespace zelvan::app {
@@ -63,10 +66,14 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
-      ADO([this] { return databaseSettings(); }, m_programFolder),
+      // The embedded database's getdate() is this computer's clock, as the program reads it.
+      ADO([this] { return databaseSettings(); }, m_programFolder, &m_clock),
       RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
       m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
-      m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
+      m_connectionTest(ADO, dialogs, m_log),
+      m_ledger(ADO, QSysInfo::machineHostName() + QLatin1Char(':') +
+                        QString::number(QCoreApplication::applicationPid())),
+      m_claim(ADO), m_mailer(m_log, m_clock) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
@@ -93,19 +100,35 @@ db::DatabaseSettings THoofdscherm::databaseSettings() const {
 }
 
 void THoofdscherm::setupReports(core::Dialogs& dialogs) {
-    ReportDesignerDialog1.setBeforeOpenDataset([this](engine::ReportDataset& dataset) {
-        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
-    });
-    m_reportRun = std::make_unique<reports::ReportRun>(reports::ReportRun::Parts{
-        m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
-        m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
-    m_scheduler = std::make_unique<reports::ReportScheduler>(
-        m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
-        reports::ReportScheduler::Controls{[this] { refreshCaption(); },
-                                           [this] { return m_ui.VODO_Controle->isChecked(); },
-                                           [this] { return m_ui.TrackTransparantie->value(); }});
-    m_invoiceExport =
-        std::make_unique<reports::InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
+    using namespace reports;
+    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1,
+                                                               m_log, dialogs, m_clock, m_programFolder});
+    m_delivery = std::make_unique<ReportDelivery>(
+        ReportDelivery::Parts{*m_reportRun, m_mailer, m_ledger, m_log, m_clock, m_programFolder});
+    m_tick = std::make_unique<ReportTick>(
+        ReportTick::Parts{m_data, ADO, m_ledger, m_claim, *m_delivery, m_log, m_clock});
+    m_scheduler = std::make_unique<ReportScheduler>(
+        m_data, *m_tick, *Transparanties,
+        ReportScheduler::Controls{[this] { refreshCaption(); },
+                                  [this] { return m_ui.VODO_Controle->isChecked(); },
+                                  [this] { return m_ui.TrackTransparantie->value(); },
+                                  [this] { return m_ui.chkVerwijderen->isChecked(); },
+                                  [this] { return retryWaits(); }, [this] { return m_version; }});
+    m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
+}
+
+// A list the program cannot read is said once; the standard waits apply meanwhile.
+reports::RetryWaits THoofdscherm::retryWaits() {
+    if (const std::optional<reports::RetryWaits> waits = reports::RetryWaits::parse(m_retryWaits))
+        return *waits;
+    if (!m_retryWaitsRefused) {
+        m_retryWaitsRefused = true;
+        m_log.AddLogLine(
+            QStringLiteral(" - Herhaalwachttijden_Text \"%1\" in ZelvanVODO.xml is geen lijst als "
+                           "\"%2\"; die standaard geldt")
+                .arg(m_retryWaits, reports::RetryWaits::standardText()));
+    }
+    return reports::RetryWaits();
 }
 
 void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
@@ -180,7 +203,7 @@ void THoofdscherm::connectHandlers() {
     });
 }
 
-QList<StoredProperty> THoofdscherm::storedProperties() const {
+QList<StoredProperty> THoofdscherm::storedProperties() {
     return {textProperty("xLoginDatabase_Text", m_ui.xLoginDatabase),
             textProperty("xLoginServer_Text", m_ui.xLoginServer),
             textProperty("xLoginSQL_Text", m_ui.xLoginSQL),
@@ -191,7 +214,10 @@ QList<StoredProperty> THoofdscherm::storedProperties() const {
             integerProperty("Gebruikersnummer_Value", m_ui.Gebruikersnummer),
             textProperty("SMSTestnummer_Text", m_ui.SMSTestnummer),
             textProperty("SMSTestbericht_Text", m_ui.SMSTestbericht),
-            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen)};
+            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen),
+            {QStringLiteral("Herhaalwachttijden_Text"), StoredProperty::Kind::Text, 0, 0,
+             [this] { return QVariant(m_retryWaits); },
+             [this](const QVariant& value) { m_retryWaits = value.toString(); }}};
 }
 
 void THoofdscherm::FormCreate() {
@@ -257,12 +283,17 @@ bool THoofdscherm::runOnce() {
     // No second tick may start while this one lets pending events through.
     Transparanties->stop();
     bool complete = false;
-    m_log.guard([this, &complete] {
-        const reports::ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
-        complete = tick.mailed == tick.run;
-    });
+    m_log.guard([this, &complete] { complete = m_scheduler->TransparantiesTimer().complete(); });
     Transparanties->stop();
     return complete;
+}
+
+bool THoofdscherm::printStatus(QTextStream& out) {
+    m_settings->keepFileUnchanged();
+    Transparanties->stop();
+    bool healthy = false;
+    m_log.guard([this, &out, &healthy] { healthy = reports::DeliveryStatus::print(m_ledger, out); });
+    return healthy;
 }
 
 void THoofdscherm::refreshCaption() {

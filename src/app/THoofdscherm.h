@@ -4,15 +4,18 @@
 #include "app/THoofdschermUi.h"
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
+#include "db/DeliveryLedger.h"
 #include "db/MainConnection.h"
+#include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
 #include "engine/ReportEngine.h"
 #include "reports/InvoiceExport.h"
-#include "reports/ReportParameters.h"
+#include "reports/ReportDelivery.h"
+#include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportScheduler.h"
-#include "reports/SchedulerState.h"
+#include "reports/ReportTick.h"
 #include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
@@ -22,6 +25,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTextStream;
 class QTimer;
 
 namespace zelvan::core {
@@ -81,8 +85,11 @@ public:
     void VerzendenSMSViaGateway(const QString& message, const QString& number);
 
     // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
-    // settings file stays as it was. True when every due subscription was run and mailed.
+    // settings file stays as it was. True when every due subscription and every retry was mailed.
     bool runOnce();
+    // Writes the open and the latest deliveries of the delivery ledger to out, one line each; true when
+    // none failed or is unknown. The settings file stays as it was.
+    bool printStatus(QTextStream& out);
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -100,11 +107,12 @@ private:
     void connectHandlers();
     template <typename Sender, typename Signal>
     void onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)());
-    QList<StoredProperty> storedProperties() const;
+    QList<StoredProperty> storedProperties();
     void setCaption(const QString& caption);
     QString versionCaption() const;
     void refreshCaption();
     void setupReports(core::Dialogs& dialogs);
+    reports::RetryWaits retryWaits();
     db::DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
     void setupSms(core::Dialogs& dialogs);
@@ -119,10 +127,15 @@ private:
     db::TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
     engine::ReportEngine ReportDesignerDialog1;
-    reports::ReportParameters m_reportParameters;
-    reports::SchedulerState m_schedulerState;
+    db::DeliveryLedger m_ledger;
+    db::PeriodClaim m_claim;
+    reports::ReportMailer m_mailer;
     std::unique_ptr<reports::ReportRun> m_reportRun;
+    std::unique_ptr<reports::ReportDelivery> m_delivery;
+    std::unique_ptr<reports::ReportTick> m_tick;
     std::unique_ptr<reports::ReportScheduler> m_scheduler;
+    // The waits between the attempts at a report that could not be sent, as the settings file has them.
+    QString m_retryWaits = reports::RetryWaits::standardText();
     std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -139,6 +152,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
+    bool m_retryWaitsRefused = false;
 };
 
 } // namespace zelvan::app

@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,9 +25,10 @@ enum class RunMode {
     Desktop,  // the window and its tray icon
     Headless, // the scheduler alone: no window, display or tray, and no box waits for a click
     RunOnce,  // one scheduling tick as headless, then the end; the exit status says whether all went out
+    Status,   // the delivery ledger printed, then the end; the exit status says whether a person is needed
 };
 
-// A due report was not made or not mailed, or the tick failed.
+// A due report was not made or not mailed, or the tick failed; with --status: a delivery failed or unknown.
 constexpr int kReportsNotSent = 1;
 constexpr int kUsageError = 2;
 // Another copy holds the program folder, or its lock cannot be made.
@@ -57,7 +59,12 @@ RunMode readCommandLine(int argc, char* argv[]) {
             "en met het logboek op de standaardfout, en stopt. Afsluitstatus 0 alleen als elk "
             "rapport dat aan de beurt was, gemaakt en verzonden is. Het instellingenbestand blijft "
             "zoals het was."));
-    parser.addOptions({help, headless, runOnce});
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Toont de open leveringen (mislukt, onbekend, bezig) en de laatste leveringen uit "
+                       "het leveringsregister, een regel per levering, en stopt. Afsluitstatus 0 alleen als "
+                       "geen levering mislukt of onbekend is."));
+    parser.addOptions({help, headless, runOnce, status});
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
@@ -65,6 +72,8 @@ RunMode readCommandLine(int argc, char* argv[]) {
     if (understood && !parser.isSet(help)) {
         if (parser.isSet(runOnce))
             return RunMode::RunOnce;
+        if (parser.isSet(status))
+            return RunMode::Status;
         return parser.isSet(headless) ? RunMode::Headless : RunMode::Desktop;
     }
 
@@ -104,9 +113,11 @@ int main(int argc, char* argv[]) {
     // start-up, ends the program in order instead of killing it.
     TerminationSignals terminationSignals;
     // Taken before anything touches the folder, and held until the settings have been written at the end.
+    // Reading the ledger changes nothing, so it needs no lock and works beside a running copy.
     InstanceLock instanceLock(programFolder);
     try {
-        instanceLock.acquire();
+        if (mode != RunMode::Status)
+            instanceLock.acquire();
     } catch (const AppError& refusal) {
         refuseStart(mode, refusal.message());
         return kFolderTaken;
@@ -119,7 +130,7 @@ int main(int argc, char* argv[]) {
     THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
     app.setActivityLog(&Hoofdscherm.log());
     headlessDialogs.setActivityLog(&Hoofdscherm.log());
-    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce);
+    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce || mode == RunMode::Status);
 
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
                      &QWidget::close);
@@ -138,6 +149,13 @@ int main(int argc, char* argv[]) {
         const bool allSent = Hoofdscherm.runOnce();
         app.setActivityLog(nullptr);
         return allSent ? EXIT_SUCCESS : kReportsNotSent;
+    }
+    case RunMode::Status: {
+        QTextStream out(stdout);
+        const bool healthy = Hoofdscherm.printStatus(out);
+        out.flush();
+        app.setActivityLog(nullptr);
+        return healthy ? EXIT_SUCCESS : kReportsNotSent;
     }
     }
     const int result = ZelvanApplication::exec();

@@ -15,7 +15,7 @@ public:
     DataModel(const DataModel&) = delete;
     DataModel& operator=(const DataModel&) = delete;
 
-    DataQuery ADOTransparanties; // due subscriptions of a company; edited and posted by the scheduler
+    DataQuery ADOTransparanties; // due subscriptions of a company; the scheduler claims each (PeriodClaim)
     DataQuery ADOTransparantie;  // the one subscription of a report run
     DataQuery ADOParameters;     // that subscription's stored layout parameters
     DataQuery ADOBedrijf;        // the company row

@@ -5,6 +5,7 @@
 #include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
+#include "engine/ReportDataset.h"
 #include "engine/ReportFiller.h"
 
 #include <QCoreApplication>
@@ -42,18 +43,30 @@ std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
     return layout;
 }
 
-void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas) {
+void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas,
+                        const ParameterValues& parameters) {
     if (const std::vector<LayoutFault> missing = LayoutCheck::fonts(layout); !missing.empty())
         throw core::AppError(LayoutFault::lines(layout.file, missing));
     ReportFiller filler(layout, database, canvas);
-    filler.setBeforeOpen(d->beforeOpen);
+    filler.setBeforeOpen([&parameters, this](ReportDataset& dataset) {
+        if (dataset.hasNamedParameters())
+            for (const auto& [name, value] : parameters) {
+                try {
+                    dataset.setParameterText(name, value);
+                } catch (const core::AppError&) {
+                    // A name this query does not use is meant for another query of the layout.
+                }
+            }
+        if (d->beforeOpen)
+            d->beforeOpen(dataset);
+    });
     filler.setPageWritten(d->pageWritten);
     filler.run();
     canvas.finish();
 }
 
 bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
-                                const QSqlDatabase& database) {
+                                const QSqlDatabase& database, const ParameterValues& parameters) {
     const std::optional<Layout> layout = load(layoutFile);
     if (!layout)
         return false;
@@ -69,7 +82,7 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
         QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
-    fill(*layout, database, writer);
+    fill(*layout, database, writer, parameters);
     if (!file.commit())
         throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
                                  .arg(filter.fileName(), file.errorString()));
@@ -77,12 +90,12 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
 }
 
 bool ReportEngine::exportPageImages(const QString& layoutFile, const QString& folder, int dotsPerInch,
-                                    const QSqlDatabase& database) {
+                                    const QSqlDatabase& database, const ParameterValues& parameters) {
     const std::optional<Layout> layout = load(layoutFile);
     if (!layout)
         return false;
     ImageCanvas canvas(folder, dotsPerInch);
-    fill(*layout, database, canvas);
+    fill(*layout, database, canvas, parameters);
     return true;
 }
 

@@ -24,6 +24,22 @@ TOKEN = re.compile(r"""
   | (?P<other>.)""", re.S | re.X)
 
 RENAMED_FUNCTIONS = {"isnull": "ifnull", "len": "length"}
+DATE_PARTS = {"second": 1, "minute": 60, "hour": 3600, "day": 86400}
+
+
+def convert(_type, value, style):
+    """CONVERT(char(19), moment, 120): the moment as yyyy-mm-dd hh:mi:ss, whatever form it is kept in."""
+    if style != 120 or value is None:
+        return value
+    return datetime.datetime.fromisoformat(str(value)).strftime("%Y-%m-%d %H:%M:%S")
+
+
+def dateadd(part, count, moment):
+    """DATEADD(part, count, moment) for the parts in DATE_PARTS, on moments held as text."""
+    if moment is None or count is None:
+        return None
+    start = datetime.datetime.fromisoformat(str(moment))
+    return (start + datetime.timedelta(seconds=DATE_PARTS[part] * int(count))).strftime("%Y-%m-%d %H:%M:%S")
 SESSION_OPTIONS = {"quoted_identifier", "ansi_nulls", "ansi_warnings", "ansi_padding", "arithabort",
                    "concat_null_yields_null", "textsize", "nocount", "dateformat", "language",
                    "implicit_transactions", "transaction", "lock_timeout", "xact_abort", "datefirst"}
@@ -56,7 +72,7 @@ def translate(statement):
     """T-SQL forms SQLite does not know: N'…' literals, SELECT TOP n, ISNULL, LEN, BEGIN TRAN."""
     significant = [i for i, (kind, _) in enumerate(statement) if kind != "space"]
     following = dict(zip(significant, significant[1:]))
-    out, limit, skipped, previous = [], None, set(), ""
+    out, limit, skipped, previous, before_previous = [], None, set(), "", ""
     for index, (kind, text) in enumerate(statement):
         if index in skipped:
             continue
@@ -66,6 +82,8 @@ def translate(statement):
             text = text[1:]
         elif kind == "word" and lower in RENAMED_FUNCTIONS and after == "(":
             text = RENAMED_FUNCTIONS[lower]
+        elif kind == "word" and lower in DATE_PARTS and previous == "(" and before_previous == "dateadd":
+            text = "'" + lower + "'"
         elif kind == "word" and lower in ("tran", "transaction") and previous in ("begin", "commit", "rollback"):
             text = ""
         elif kind == "word" and lower == "top":
@@ -76,7 +94,7 @@ def translate(statement):
             text = ""
         out.append(text)
         if kind != "space" and text:
-            previous = text.lower()
+            before_previous, previous = previous, text.lower()
     sql = "".join(out)
     return sql + " LIMIT " + limit if limit is not None else sql
 
@@ -227,6 +245,15 @@ class Session:
     def __init__(self, path, clock):
         self.connection = sqlite3.connect(path, isolation_level=None, timeout=30, check_same_thread=False)
         self.connection.create_function("getdate", 0, lambda: moment_text(clock(), always_milliseconds=True))
+        # The few functions the delivery ledger's statements use. GETUTCDATE is the local clock here: the
+        # tests compare moments the program itself writes.
+        self.connection.create_function(
+            "getutcdate", 0, lambda: moment_text(clock().astimezone(datetime.timezone.utc).replace(tzinfo=None),
+                                                 always_milliseconds=True))
+        self.connection.create_function("object_id", -1, self.object_id)
+        self.connection.create_function("dateadd", 3, dateadd)
+        # CONVERT(char(19), moment, 120): SQLite's char(19) makes the first argument a one-letter text.
+        self.connection.create_function("convert", 3, convert)
         self.connection.execute("PRAGMA foreign_keys = ON")
 
     def execute(self, sql, parameters):
@@ -241,8 +268,18 @@ class Session:
             return results, server_error(error)
         return results, None
 
+    def object_id(self, name, *kind):
+        table = name.split(".")[-1].strip("[]")
+        found = self.connection.execute(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", (table,)).fetchone()
+        return 1 if found else None
+
     def run(self, statement, parameters):
         first = words(statement)[:2]
+        if [w.lower() for w in words(statement)] == ["if", "@@trancount", ">", "0", "rollback", "transaction"]:
+            if self.connection.in_transaction:
+                self.connection.execute("ROLLBACK")
+            return Result()
         if first[:1] == ["use"] or (first[:1] == ["set"] and first[1:] and first[1] in SESSION_OPTIONS):
             return Result()
         translated = translate(statement)

@@ -4,7 +4,6 @@
 #include "engine/ImageCanvas.h"
 #include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
-#include "engine/ReportDataset.h"
 #include "engine/ReportEngine.h"
 
 #include <QCoreApplication>
@@ -209,15 +208,6 @@ int render(const Options& options, const Layout& layout) {
         return Failure;
     const QSqlDatabase database = openDatabase(options);
     ReportEngine engine;
-    engine.setBeforeOpenDataset([&options](ReportDataset& dataset) {
-        for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it) {
-            try {
-                dataset.setParameterText(it.key(), it.value());
-            } catch (const AppError&) {
-                // Another dataset declares it.
-            }
-        }
-    });
     // Progress only where someone watches, and only once the report takes a while.
     const bool terminal = isatty(STDERR_FILENO);
     QElapsedTimer clock;
@@ -229,10 +219,13 @@ int render(const Options& options, const Layout& layout) {
             err() << "\rpagina " << pages << Qt::flush;
         }
     });
+    ReportEngine::ParameterValues parameters;
+    for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it)
+        parameters.append({it.key(), it.value()});
     const bool loaded =
         options.pngFolder.isEmpty()
-            ? engine.ExportLayout(options.layout, PdfExportFilter(options.output), database)
-            : engine.exportPageImages(options.layout, options.pngFolder, options.dpi, database);
+            ? engine.ExportLayout(options.layout, PdfExportFilter(options.output), database, parameters)
+            : engine.exportPageImages(options.layout, options.pngFolder, options.dpi, database, parameters);
     if (shown >= 0)
         err() << '\n';
     if (!loaded) {
