@@ -1,5 +1,7 @@
 #include "engine/BandPainter.h"
 
+#include "core/AppError.h"
+
 #include <cmath>
 
 BandPainter::BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values)
@@ -81,9 +83,17 @@ BandPainter::Look BandPainter::look(const Element& element) {
 
 QString BandPainter::formatted(const QVariant& value, const ValueFormat& format,
                                const Element& element) const {
-    if (value.isNull())
+    if (ValueFormat::isMissing(value))
         return element.nullText;
-    return format.format(value, m_layout.formatLocale);
+    try {
+        return format.format(value, m_layout.formatLocale);
+    } catch (const AppError& error) {
+        throw AppError(QStringLiteral("%1:%2:%3: %4")
+                           .arg(m_layout.file)
+                           .arg(element.line)
+                           .arg(element.column)
+                           .arg(error.message()));
+    }
 }
 
 QString BandPainter::fieldText(const Element& element) {

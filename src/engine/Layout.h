@@ -82,6 +82,7 @@ struct Element {
     enum class Kind { Text, Field, Line, Rect, Image };
     Kind kind = Kind::Text;
     int line = 0;
+    int column = 0;
     QRectF box;   // points, relative to the band's top-left
     QLineF shape; // Line
     TextLook look;

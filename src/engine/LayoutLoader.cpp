@@ -695,6 +695,7 @@ void Builder::readLook(const Node& node, TextLook& look) {
 std::optional<Element> Builder::readElement(const Node& node, int dataset) {
     Element element;
     element.line = node.line;
+    element.column = node.column;
     const QString& kind = node.name;
     static const QStringList kinds = {QStringLiteral("text"), QStringLiteral("field"), QStringLiteral("line"),
                                       QStringLiteral("rect"), QStringLiteral("image")};
