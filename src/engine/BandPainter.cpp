@@ -122,11 +122,12 @@ QString BandPainter::elided(const QString& text, PdfFontId fontId, double size, 
     double used = m_writer.textWidth(fontId, size, ellipsis);
     qsizetype keep = 0;
     while (keep < text.size()) {
-        const double next = m_writer.textWidth(fontId, size, QStringView(text).mid(keep, 1));
+        const qsizetype units = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+        const double next = m_writer.textWidth(fontId, size, QStringView(text).mid(keep, units));
         if (used + next > width)
             break;
         used += next;
-        ++keep;
+        keep += units;
     }
     return text.left(keep) + ellipsis;
 }
@@ -182,7 +183,9 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
     m_writer.setFillColor(textLook.color);
     const double baseline = box.top() + metrics.ascent * size;
     if (element.usesPageCount) {
+        m_writer.textWidth(fontId, size, text); // finds the characters no font has while the place is known
         m_writer.drawDeferredText(box, baseline, fontId, size, textLook.align, text);
+        warnAboutMissing(element);
         return;
     }
     QStringList lines;
@@ -202,6 +205,24 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
             x += textLook.align == Qt::AlignRight ? free : free / 2;
         }
         m_writer.drawText(x, lineBaseline, fontId, size, lines[i]);
+    }
+    warnAboutMissing(element);
+}
+
+void BandPainter::warnAboutMissing(const Element& element) {
+    const QString missing = m_writer.takeMissingCharacters();
+    if (missing.isEmpty())
+        return;
+    const QString place = QStringLiteral("%1:%2:%3").arg(m_layout.file).arg(element.line).arg(element.column);
+    for (const char32_t c : missing.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (m_warned.contains(place + character))
+            continue;
+        m_warned.insert(place + character);
+        m_warnings << QStringLiteral("%1: waarschuwing: geen geïnstalleerd lettertype heeft het teken "
+                                     "\"%2\" (U+%3); het wordt als leeg vak gedrukt")
+                          .arg(place, character,
+                               QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "engine/Layout.h"
 #include "engine/PdfWriter.h"
 
+#include <QSet>
+#include <QStringList>
 #include <vector>
 
 // Draws the elements of one band at a place on the page: values formatted, text aligned, elided or
@@ -14,6 +16,9 @@ public:
     BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values);
 
     double height(const Band& band);
+    // "FILE:LINE:COLUMN: waarschuwing: …" for every element whose text held characters no installed font
+    // has, once per element and character.
+    const QStringList& warnings() const { return m_warnings; }
     // left and top in points on the page; shade fills the band's full width first when valid.
     void paint(const Band& band, double left, double top, double height, const QColor& shade);
 
@@ -31,6 +36,7 @@ private:
     QStringList wrapped(const QString& text, PdfFontId font, double size, double width) const;
     QString elided(const QString& text, PdfFontId font, double size, double width) const;
     void paintText(const Element& element, const Look& look, const QString& text, const QRectF& box);
+    void warnAboutMissing(const Element& element);
 
     PdfWriter& m_writer;
     const Layout& m_layout;
@@ -43,4 +49,6 @@ private:
     };
     std::vector<FontChoice> m_fonts;
     double m_width;
+    QStringList m_warnings;
+    QSet<QString> m_warned; // element place and character
 };

@@ -22,7 +22,8 @@ struct PdfFontMetrics {
 };
 
 // Streams one PDF document: every page is written to the device when it ends, so memory does not grow
-// with the number of pages. Fonts (embedded TrueType, WinAnsi encoding), the deferred texts, the page
+// with the number of pages. Fonts (embedded TrueType subsets as Unicode CID fonts, with a map back to
+// Unicode so that text extracts exactly), the deferred texts, the page
 // tree, the info dictionary, the xref table and the trailer are written by finish().
 // Every failure (font not found, device write error) throws AppError with a clear message; so does a
 // drawing call without an open page, an unknown font id, a coordinate that is not a finite number, and
@@ -30,7 +31,7 @@ struct PdfFontMetrics {
 class PdfWriter {
 public:
     // The text token that a deferred text replaces by the total page count at finish(). It is a private-use
-    // character: anywhere else it prints as '?'.
+    // character.
     static QString pageCountToken();
 
     explicit PdfWriter(QIODevice& out);
@@ -46,7 +47,11 @@ public:
     PdfFontId font(const QString& family, bool bold, bool italic);
     PdfFontMetrics metrics(PdfFontId font) const;
     // The advance width of text in points; fast (cached per character), called for every field of every row.
+    // A character the font lacks is measured and drawn in the installed font nearest to it that has it.
     double textWidth(PdfFontId font, double sizePt, QStringView text) const;
+    // The characters that no installed font has, measured or drawn since the last call (each prints as the
+    // font's missing-glyph box and extracts as U+FFFD).
+    QString takeMissingCharacters();
 
     // Ends the open page first, if any.
     void beginPage(double widthPt, double heightPt);
@@ -56,8 +61,8 @@ public:
     void fillRect(const QRectF& rect);
     void strokeRect(const QRectF& rect);
     void drawLine(const QPointF& from, const QPointF& to);
-    // Text on one line, its baseline at y, starting at x, in the current fill colour. Characters outside
-    // Windows-1252 are written as '?'.
+    // Text on one line, its baseline at y, starting at x, in the current fill colour. Control characters
+    // are left out. Right-to-left text is drawn in the order it is stored, unshaped.
     void drawText(double x, double baselineY, PdfFontId font, double sizePt, QStringView text);
     // An image scaled into rect; the same cacheKey (e.g. QImage::cacheKey() or a hash of the file) is written
     // to the file once and reused on every page.

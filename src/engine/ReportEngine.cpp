@@ -13,6 +13,7 @@ public:
     BeforeOpenDataset beforeOpen;
     PageWritten pageWritten;
     QString loadFailure;
+    QStringList warnings;
 };
 
 ReportEngine::ReportEngine() : d(std::make_unique<Private>()) {}
@@ -31,6 +32,10 @@ QString ReportEngine::loadFailure() const {
     return d->loadFailure;
 }
 
+QStringList ReportEngine::warnings() const {
+    return d->warnings;
+}
+
 bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
                                 const QSqlDatabase& database) {
     LayoutLoader loader;
@@ -40,6 +45,7 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
         return false;
     }
     d->loadFailure.clear();
+    d->warnings.clear();
     // The pages go to a temporary file beside the target, which replaces it only once complete: a run that
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
@@ -56,6 +62,7 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
     run.setBeforeOpen(d->beforeOpen);
     run.setPageWritten(d->pageWritten);
     run.run();
+    d->warnings = run.warnings();
     writer.finish();
     if (!file.commit())
         throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")

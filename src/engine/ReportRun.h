@@ -28,6 +28,7 @@ public:
 
     // Writes all pages; the caller finishes the writer. Throws AppError on any failure.
     void run();
+    const QStringList& warnings() const { return m_painter.warnings(); }
 
 private:
     void openDetailConnection(const QSqlDatabase& database);
