@@ -183,7 +183,9 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
     m_writer.setFillColor(textLook.color);
     const double baseline = box.top() + metrics.ascent * size;
     if (element.usesPageCount) {
-        m_writer.textWidth(fontId, size, text); // finds the characters no font has while the place is known
+        // Finds the characters no font has while the place is known; the count is digits.
+        m_writer.textWidth(fontId, size,
+                           QString(text).replace(PdfWriter::pageCountToken(), QStringLiteral("0")));
         m_writer.drawDeferredText(box, baseline, fontId, size, textLook.align, text);
         warnAboutMissing(element);
         return;
