@@ -3,6 +3,12 @@
 #include <charconv>
 #include <cmath>
 
+// The text of a number in a buffer of the caller's, without allocating: formatting runs for every row.
+struct NumberText {
+    char buffer[64];
+    char* end = buffer;
+};
+
 namespace {
 
 // Beyond this a text's exponent is not a number anyone prints; it would only make huge digit strings.
@@ -12,24 +18,26 @@ constexpr int maxExponent = 400;
 // double are the noise of binary arithmetic (1214.5 * 1.21 is 1469.5449999999998), not part of a figure.
 constexpr int significantDigits = 15;
 
-std::string scientific(double value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                   significantDigits - 1)
-                         .ptr;
-    return std::string(buffer, end);
+NumberText scientific(double value) {
+    NumberText text;
+    text.end = std::to_chars(text.buffer, text.buffer + sizeof text.buffer, value,
+                             std::chars_format::scientific, significantDigits - 1)
+                   .ptr;
+    return text;
 }
 
-std::string scientific(float value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    return std::string(buffer, end);
+NumberText scientific(float value) {
+    NumberText text;
+    text.end =
+        std::to_chars(text.buffer, text.buffer + sizeof text.buffer, value, std::chars_format::scientific)
+            .ptr;
+    return text;
 }
 
-template <typename Integer> std::string integerText(Integer value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
+template <typename Integer> NumberText integerText(Integer value) {
+    NumberText text;
+    text.end = std::to_chars(text.buffer, text.buffer + sizeof text.buffer, value).ptr;
+    return text;
 }
 
 } // namespace
@@ -41,17 +49,17 @@ DecimalText DecimalText::fromValue(const QVariant& value) {
     case QMetaType::SChar:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        return fromText(QString::fromStdString(integerText(value.toLongLong())));
+        return fromText(integerText(value.toLongLong()));
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-        return fromText(QString::fromStdString(integerText(value.toULongLong())));
+        return fromText(integerText(value.toULongLong()));
     case QMetaType::Bool:
-        return fromText(value.toBool() ? u"1" : u"0");
+        return fromText(integerText(value.toBool() ? 1 : 0));
     case QMetaType::Float:
-        return std::isfinite(value.toFloat()) ? fromText(QString::fromStdString(scientific(value.toFloat())))
+        return std::isfinite(value.toFloat()) ? fromText(scientific(value.toFloat()))
                                               : fromDouble(double(value.toFloat()));
     case QMetaType::Double:
         return fromDouble(value.toDouble());
@@ -71,19 +79,27 @@ DecimalText DecimalText::fromDouble(double value) {
         infinite.m_negative = value < 0;
         return infinite;
     }
-    return fromText(QString::fromStdString(scientific(value)));
+    return fromText(scientific(value));
+}
+
+DecimalText DecimalText::fromText(const NumberText& text) {
+    return parse(QLatin1StringView(text.buffer, text.end - text.buffer));
+}
+
+DecimalText DecimalText::fromText(QStringView text) {
+    return parse(text.trimmed());
 }
 
 // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
-DecimalText DecimalText::fromText(QStringView text) {
-    text = text.trimmed();
+template <typename Text> DecimalText DecimalText::parse(Text text) {
     DecimalText number;
+    const auto unit = [&text](qsizetype at) { return QChar(text[at]).unicode(); };
     qsizetype at = 0;
-    if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
-        number.m_negative = text[at++] == u'-';
+    if (at < text.size() && (unit(at) == u'-' || unit(at) == u'+'))
+        number.m_negative = unit(at++) == u'-';
     bool seenPoint = false, anyDigit = false;
     for (; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
+        const char16_t c = unit(at);
         if (c == u'.' && !seenPoint) {
             seenPoint = true;
         } else if (c >= u'0' && c <= u'9') {
@@ -100,7 +116,7 @@ DecimalText DecimalText::fromText(QStringView text) {
     }
     if (!anyDigit)
         return {};
-    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+    if (at < text.size() && (unit(at) == u'e' || unit(at) == u'E')) {
         bool ok = false;
         const int exponent = text.mid(at + 1).toInt(&ok);
         if (!ok || std::abs(exponent) > maxExponent)

@@ -27,6 +27,8 @@ public:
 private:
     static DecimalText fromDouble(double value);
     static DecimalText fromText(QStringView text);
+    static DecimalText fromText(const struct NumberText& text);
+    template <typename Text> static DecimalText parse(Text text);
     void roundTo(int decimals);
 
     Kind m_kind = Kind::NotANumber;

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,7 +87,11 @@ public:
     QHash<qint64, int> imageObjects;
     std::vector<DeferredText> deferred;
     std::vector<PlacedGlyph> placed; // the text being drawn or measured, reused
-    QString missing;                 // characters no installed font has, since the caller last asked
+    // The text in `placed`: a field is measured (to align or elide it), then drawn as it was measured.
+    PdfFontId placedFont = -1;
+    std::u16string placedText;
+    double placedWidth = 0;
+    QString missing; // characters no installed font has, since the caller last asked
     std::vector<quint16> runGlyphs;
     std::vector<int> pageObjects;
     bool finished = false;
@@ -161,6 +166,8 @@ PdfFontId PdfWriter::Private::fallback(PdfFontId font, char32_t character) {
 // Places every character of text in `placed`; returns the width per point of size.
 double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
     PdfFont& primary = fontById(font);
+    if (font == placedFont && text == QStringView(placedText.data(), qsizetype(placedText.size())))
+        return placedWidth;
     const double scale = primary.scale();
     placed.clear();
     double width = 0;
@@ -186,6 +193,9 @@ double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
         placed.push_back({owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale});
         width += glyph.advance * ownerScale;
     }
+    placedFont = font;
+    placedText.assign(text.utf16(), size_t(text.size()));
+    placedWidth = width;
     return width;
 }
 
