@@ -105,6 +105,7 @@ struct Element {
 struct Band {
     bool present = false;
     int line = 0;
+    int column = 0;
     double height = 0; // points
     std::vector<Element> elements;
     QColor shadeOddRows;
@@ -140,6 +141,7 @@ struct Parameter {
     enum class Type { Text, Integer, Decimal, Date, DateTime, Boolean };
     QString name;
     int line = 0;
+    int column = 0;
     Type type = Type::Text;
     QString defaultText;
     bool hasDefault = false;

@@ -46,7 +46,7 @@ struct DeferredText {
     int form;
     PdfFontId font;
     Qt::Alignment alignment;
-    QString text;
+    QStringList aroundCount; // the texts before, between and after the page counts
 };
 
 // One character of a text as it is drawn: the font that has it (the text's own or a fallback) and its glyph.
@@ -127,7 +127,7 @@ public:
     QByteArray resources() const;
     void endPage();
     void addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                     Qt::Alignment alignment, const QString& text);
+                     Qt::Alignment alignment, const QStringList& aroundCount);
     void writeDeferred(const DeferredText& text);
     void writeDocumentEnd();
 };
@@ -254,7 +254,7 @@ void PdfWriter::Private::endPage() {
 }
 
 void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                                     Qt::Alignment alignment, const QString& text) {
+                                     Qt::Alignment alignment, const QStringList& aroundCount) {
     double anchorX = box.left();
     if (alignment & Qt::AlignRight)
         anchorX = box.right();
@@ -262,14 +262,13 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
         anchorX = box.center().x();
     PdfContent::milli(anchorX + baselineY + size); // refuses what would only fail at the end
     const int form = out.reserveObject();
-    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, text});
+    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
     useXObject(form);
     content.form(form);
 }
 
 void PdfWriter::Private::writeDeferred(const DeferredText& text) {
-    QString filled = text.text;
-    filled.replace(pageCountToken(), QString::number(qsizetype(pageObjects.size())));
+    const QString filled = text.aroundCount.join(QString::number(qsizetype(pageObjects.size())));
     const double width = layOut(text.font, filled) * text.size;
     double x = text.anchorX;
     if (text.alignment & Qt::AlignRight)
@@ -316,10 +315,6 @@ void PdfWriter::Private::writeDocumentEnd() {
     out << "<</Type /Catalog /Pages " << pagesObject << " 0 R>>";
     out.endObject();
     out.finish(catalog, info);
-}
-
-QString PdfWriter::pageCountToken() {
-    return QStringLiteral("\uE000");
 }
 
 PdfWriter::PdfWriter(QIODevice& out) : d(std::make_unique<Private>(out)) {}
@@ -416,11 +411,11 @@ void PdfWriter::drawImage(const QRectF& rect, const QImage& image, qint64 cacheK
     d->content.image(*object, rect);
 }
 
-void PdfWriter::drawDeferredText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
-                                 Qt::Alignment alignment, const QString& textWithToken) {
+void PdfWriter::drawPageCountText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
+                                  Qt::Alignment alignment, const QStringList& aroundCount) {
     d->requirePage();
     d->fontById(font);
-    d->addDeferred(box, baselineY, font, sizePt, alignment, textWithToken);
+    d->addDeferred(box, baselineY, font, sizePt, alignment, aroundCount);
 }
 
 void PdfWriter::endPage() {

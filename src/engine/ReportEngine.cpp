@@ -1,6 +1,7 @@
 #include "engine/ReportEngine.h"
 
 #include "core/AppError.h"
+#include "engine/ImageCanvas.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
 #include "engine/ReportRun.h"
@@ -36,16 +37,28 @@ QStringList ReportEngine::warnings() const {
     return d->warnings;
 }
 
+std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
+    LayoutLoader loader;
+    std::optional<Layout> layout = loader.load(layoutFile);
+    d->loadFailure = layout ? QString() : loader.faultText();
+    d->warnings.clear();
+    return layout;
+}
+
+void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas) {
+    ReportRun run(layout, database, canvas);
+    run.setBeforeOpen(d->beforeOpen);
+    run.setPageWritten(d->pageWritten);
+    run.run();
+    d->warnings = run.warnings();
+    canvas.finish();
+}
+
 bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
                                 const QSqlDatabase& database) {
-    LayoutLoader loader;
-    const std::optional<Layout> layout = loader.load(layoutFile);
-    if (!layout) {
-        d->loadFailure = loader.faultText();
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
         return false;
-    }
-    d->loadFailure.clear();
-    d->warnings.clear();
     // The pages go to a temporary file beside the target, which replaces it only once complete: a run that
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
@@ -58,14 +71,19 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
         QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
-    ReportRun run(*layout, database, writer);
-    run.setBeforeOpen(d->beforeOpen);
-    run.setPageWritten(d->pageWritten);
-    run.run();
-    d->warnings = run.warnings();
-    writer.finish();
+    fill(*layout, database, writer);
     if (!file.commit())
         throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
                            .arg(filter.fileName(), file.errorString()));
+    return true;
+}
+
+bool ReportEngine::exportPageImages(const QString& layoutFile, const QString& folder, int dotsPerInch,
+                                    const QSqlDatabase& database) {
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
+        return false;
+    ImageCanvas canvas(folder, dotsPerInch);
+    fill(*layout, database, canvas);
     return true;
 }

@@ -5,8 +5,8 @@
 
 #include <QSqlError>
 
-ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer)
-    : m_layout(layout), m_writer(writer), m_painter(writer, layout, *this),
+ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas)
+    : m_layout(layout), m_canvas(canvas), m_painter(canvas, layout, *this),
       m_groupValues(layout.groups.size()), m_bandDataset(layout.mainDataset) {
     openDetailConnection(database);
     for (size_t i = 0; i < layout.datasets.size(); ++i) {
@@ -62,8 +62,6 @@ QVariant ReportRun::value(const Expression& expression) {
         return m_datasets[size_t(expression.dataset)]->parameterValue(expression.index);
     case Expression::Kind::PageNumber:
         return m_page;
-    case Expression::Kind::PageCount:
-        return PdfWriter::pageCountToken();
     case Expression::Kind::RowNumber:
         return m_rowNumber;
     case Expression::Kind::Now:
@@ -71,6 +69,7 @@ QVariant ReportRun::value(const Expression& expression) {
     case Expression::Kind::Script:
         syncScript();
         return m_layout.scripts->evaluate(expression.index);
+    case Expression::Kind::PageCount: // only in fields, which the painter fills in at the end
     case Expression::Kind::None:
         break;
     }
@@ -153,7 +152,7 @@ void ReportRun::addRow(int dataset) {
 }
 
 void ReportRun::startPage() {
-    m_writer.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
+    m_canvas.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
     ++m_page;
     ++m_stamp;
     resetVariables(Variable::Reset::Page, -1);
@@ -182,7 +181,7 @@ void ReportRun::endPage() {
     if (m_layout.pageFooter.present)
         m_painter.paint(m_layout.pageFooter, m_layout.margins.left(), m_bodyBottom,
                         m_layout.pageFooter.height, {});
-    m_writer.endPage();
+    m_canvas.endPage();
     if (m_pageWritten)
         m_pageWritten(m_page);
 }
