@@ -25,6 +25,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+namespace zelvan::app {
+
 namespace {
 constexpr int kFirstTickMs = 15000;
 
@@ -56,8 +58,8 @@ template <typename Control> StoredProperty integerProperty(const char* element, 
 }
 } // namespace
 
-THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent,
-                           ShellActions* shell)
+THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
+                           QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
@@ -85,32 +87,34 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 }
 
 // Both connections are rebuilt from the edits as they read at every connect.
-DatabaseSettings THoofdscherm::databaseSettings() const {
+db::DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
 }
 
-void THoofdscherm::setupReports(Dialogs& dialogs) {
-    ReportDesignerDialog1.setBeforeOpenDataset([this](ReportDataset& dataset) {
+void THoofdscherm::setupReports(core::Dialogs& dialogs) {
+    ReportDesignerDialog1.setBeforeOpenDataset([this](engine::ReportDataset& dataset) {
         m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
     });
-    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{
+    m_reportRun = std::make_unique<reports::ReportRun>(reports::ReportRun::Parts{
         m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
         m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
-    m_scheduler = std::make_unique<ReportScheduler>(
+    m_scheduler = std::make_unique<reports::ReportScheduler>(
         m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
-        ReportScheduler::Controls{[this] { refreshCaption(); },
-                                  [this] { return m_ui.VODO_Controle->isChecked(); },
-                                  [this] { return m_ui.TrackTransparantie->value(); }});
-    m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
+        reports::ReportScheduler::Controls{[this] { refreshCaption(); },
+                                           [this] { return m_ui.VODO_Controle->isChecked(); },
+                                           [this] { return m_ui.TrackTransparantie->value(); }});
+    m_invoiceExport =
+        std::make_unique<reports::InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
 }
 
-void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
+void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
     if (!shell) {
         m_desktop = std::make_unique<QtShellActions>();
         shell = m_desktop.get();
     }
-    QdrAppUpdate1 = new TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1 =
+        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -121,15 +125,15 @@ void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
 }
 
-void THoofdscherm::setupSms(Dialogs& dialogs) {
-    WebPost1 = new TWebPost(dialogs, this);
+void THoofdscherm::setupSms(core::Dialogs& dialogs) {
+    WebPost1 = new sms::TWebPost(dialogs, this);
     WebPost1->setObjectName(QStringLiteral("WebPost1"));
     WebPost1->Agent = QStringLiteral("Zelvan");
     WebPost1->Port = 80;
     WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
         WebPost1Error(sender, text, code);
     };
-    m_sms = std::make_unique<SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -254,7 +258,7 @@ bool THoofdscherm::runOnce() {
     Transparanties->stop();
     bool complete = false;
     m_log.guard([this, &complete] {
-        const ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
+        const reports::ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
         complete = tick.mailed == tick.run;
     });
     Transparanties->stop();
@@ -267,7 +271,7 @@ void THoofdscherm::refreshCaption() {
 }
 
 void THoofdscherm::SpeedButton4Click() {
-    UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    update::UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
     QdrAppUpdate1->CheckForUpdate(false);
 }
 
@@ -317,3 +321,5 @@ void THoofdscherm::showEvent(QShowEvent* event) {
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
 }
+
+} // namespace zelvan::app

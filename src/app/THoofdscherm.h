@@ -19,16 +19,28 @@
 #include <QWidget>
 #include <memory>
 
-class Clock;
-class Dialogs;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class SettingsStore;
+
+namespace zelvan::core {
+class Clock;
+class Dialogs;
 class ShellActions;
-class TQdrAppUpdate;
+} // namespace zelvan::core
+
+namespace zelvan::sms {
 class TWebPost;
+}
+
+namespace zelvan::update {
+class TQdrAppUpdate;
+}
+
+namespace zelvan::app {
+
+class SettingsStore;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -40,19 +52,19 @@ class THoofdscherm : public QWidget {
 public:
     // programFolder: the folder of the executable, ending in "/". Without shell actions the window uses the
     // desktop's own.
-    THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent = nullptr,
-                 ShellActions* shell = nullptr);
+    THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
+                 QWidget* parent = nullptr, core::ShellActions* shell = nullptr);
     ~THoofdscherm() override;
 
     const THoofdschermUi& ui() const { return m_ui; }
-    ActivityLog& log() { return m_log; }
+    core::ActivityLog& log() { return m_log; }
     QSystemTrayIcon& trayIcon() { return *RzTrayIcon1; }
     QMenu& popupMenu() { return *PopupMenu1; }
     QTimer& transparantiesTimer() { return *Transparanties; }
-    MainConnection& ado() { return ADO; }
-    DataModel& dataModel() { return m_data; }
-    TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
-    TWebPost& webPost() { return *WebPost1; }
+    db::MainConnection& ado() { return ADO; }
+    db::DataModel& dataModel() { return m_data; }
+    update::TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
+    sms::TWebPost& webPost() { return *WebPost1; }
 
     void FormCreate();
     void Button3Click();
@@ -92,26 +104,26 @@ private:
     void setCaption(const QString& caption);
     QString versionCaption() const;
     void refreshCaption();
-    void setupReports(Dialogs& dialogs);
-    DatabaseSettings databaseSettings() const;
-    void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
-    void setupSms(Dialogs& dialogs);
+    void setupReports(core::Dialogs& dialogs);
+    db::DatabaseSettings databaseSettings() const;
+    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
+    void setupSms(core::Dialogs& dialogs);
 
     QString m_programFolder;
-    const Clock& m_clock;
+    const core::Clock& m_clock;
     THoofdschermUi m_ui;
-    ActivityLog m_log;
-    MainConnection ADO;
-    ReportConnection RapportDatabase;
-    DataModel m_data;
-    TransactionLog m_transactionLog;
+    core::ActivityLog m_log;
+    db::MainConnection ADO;
+    db::ReportConnection RapportDatabase;
+    db::DataModel m_data;
+    db::TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
-    ReportEngine ReportDesignerDialog1;
-    ReportParameters m_reportParameters;
-    SchedulerState m_schedulerState;
-    std::unique_ptr<ReportRun> m_reportRun;
-    std::unique_ptr<ReportScheduler> m_scheduler;
-    std::unique_ptr<InvoiceExport> m_invoiceExport;
+    engine::ReportEngine ReportDesignerDialog1;
+    reports::ReportParameters m_reportParameters;
+    reports::SchedulerState m_schedulerState;
+    std::unique_ptr<reports::ReportRun> m_reportRun;
+    std::unique_ptr<reports::ReportScheduler> m_scheduler;
+    std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;
@@ -119,12 +131,14 @@ private:
     QAction* Sluirten1 = nullptr;
     QTimer* Transparanties = nullptr;
     VersionInfoReader* VersionInfoReader1 = nullptr;
-    std::unique_ptr<ShellActions> m_desktop;
-    QtUpdateWindows m_updateWindows;
-    TQdrAppUpdate* QdrAppUpdate1 = nullptr;
-    TWebPost* WebPost1 = nullptr;
-    std::unique_ptr<SmsGateway> m_sms;
+    std::unique_ptr<core::ShellActions> m_desktop;
+    update::QtUpdateWindows m_updateWindows;
+    update::TQdrAppUpdate* QdrAppUpdate1 = nullptr;
+    sms::TWebPost* WebPost1 = nullptr;
+    std::unique_ptr<sms::SmsGateway> m_sms;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
 };
+
+} // namespace zelvan::app

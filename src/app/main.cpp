@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace zelvan::core;
+using namespace zelvan::app;
+
 namespace {
 // How a start runs the program, chosen on its command line.
 enum class RunMode {

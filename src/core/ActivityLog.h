@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+namespace zelvan::core {
+
 class Clock;
 
 // The activity log: the lines of the "Logboek" tab, newest first, kept in memory only. Any layer logs
@@ -40,3 +42,5 @@ private:
     const Clock& m_clock;
     QStringList m_lines;
 };
+
+} // namespace zelvan::core

@@ -2,6 +2,8 @@
 
 #include "db/DataQuery.h"
 
+namespace zelvan::db {
+
 class MainConnection;
 
 // The queries on the main connection with their design-time texts, parameters, declared columns and
@@ -20,3 +22,5 @@ public:
     DataQuery ADOConstanten;     // the SMS settings; its text is replaced before it opens
     DataQuery ADOEmail;          // a stored letter text; its text is replaced before it opens
 };
+
+} // namespace zelvan::db

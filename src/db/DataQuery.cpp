@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace zelvan::db {
+
 namespace {
 bool isIntegerType(int type) {
     switch (type) {
@@ -265,5 +267,7 @@ void DataQuery::post() {
 }
 
 void DataQuery::fail(const QString& message) const {
-    throw AppError(m_name + QStringLiteral(": ") + message);
+    throw core::AppError(m_name + QStringLiteral(": ") + message);
 }
+
+} // namespace zelvan::db

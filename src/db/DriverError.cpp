@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 
+namespace zelvan::db {
+
 namespace {
 QString messageOf(const QSqlError& error) {
     const QString driverText = error.databaseText().trimmed();
@@ -9,4 +11,6 @@ QString messageOf(const QSqlError& error) {
 }
 } // namespace
 
-DriverError::DriverError(const QSqlError& error) : AppError(messageOf(error)) {}
+DriverError::DriverError(const QSqlError& error) : core::AppError(messageOf(error)) {}
+
+} // namespace zelvan::db

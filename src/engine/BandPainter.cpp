@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 BandPainter::BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values)
     : m_canvas(canvas), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
@@ -87,12 +89,12 @@ QString BandPainter::formatted(const QVariant& value, const ValueFormat& format,
         return element.nullText;
     try {
         return format.format(value, m_layout.formatLocale);
-    } catch (const AppError& error) {
-        throw AppError(QStringLiteral("%1:%2:%3: %4")
-                           .arg(m_layout.file)
-                           .arg(element.line)
-                           .arg(element.column)
-                           .arg(error.message()));
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("%1:%2:%3: %4")
+                                 .arg(m_layout.file)
+                                 .arg(element.line)
+                                 .arg(element.column)
+                                 .arg(error.message()));
     }
 }
 
@@ -300,3 +302,5 @@ void BandPainter::paint(const Band& band, double left, double top, double height
         }
     }
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace zelvan::engine {
+
 // Draws the elements of one band at a place on the page: values formatted, text aligned, elided or
 // wrapped with the font's own widths, conditional styles applied. It also tells how tall a band with
 // stretching fields becomes.
@@ -56,3 +58,5 @@ private:
     QStringList m_warnings;
     QSet<QString> m_warned; // element place and character
 };
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace zelvan::engine {
+
 void BandReader::addStyle(const LayoutNode& node) {
     m_reader.allow(node, {"name", "font", "size", "bold", "italic", "color", "background", "align"});
     if (!node.has(QStringLiteral("name")))
@@ -259,3 +261,5 @@ void BandReader::readConditions(const LayoutNode& node, Element& element, int da
         element.conditions.push_back(std::move(condition));
     }
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <optional>
 
+namespace zelvan::engine {
+
 // The bands of a layout and the elements in them: texts, fields with their formats, templates and
 // conditional styles, lines, rectangles and images, with the named styles they use.
 class BandReader {
@@ -36,3 +38,5 @@ private:
     QString m_fileName;
     QHash<QString, const LayoutNode*> m_styles;
 };
+
+} // namespace zelvan::engine

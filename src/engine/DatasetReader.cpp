@@ -4,6 +4,8 @@
 #include "engine/ParameterText.h"
 #include "engine/SqlPlaceholders.h"
 
+namespace zelvan::engine {
+
 Parameter DatasetReader::readParameter(const LayoutNode& node) {
     m_reader.allow(node, {"name", "type", "default", "masterField"});
     Parameter parameter;
@@ -23,7 +25,7 @@ Parameter DatasetReader::readParameter(const LayoutNode& node) {
     if (parameter.hasDefault) {
         try {
             ParameterText::convert(parameter, parameter.defaultText);
-        } catch (const AppError& error) {
+        } catch (const core::AppError& error) {
             m_reader.fault(node, QStringLiteral("default: ") + error.message());
         }
     }
@@ -173,3 +175,5 @@ void DatasetReader::linkMasterFields() {
         }
     }
 }
+
+} // namespace zelvan::engine

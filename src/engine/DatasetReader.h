@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace zelvan::engine {
+
 // The <dataset> section of a layout: each dataset with its parameters and SQL, then, once all are read,
 // which one is the main dataset, which are details of it and which columns their masterFields read.
 class DatasetReader {
@@ -32,3 +34,5 @@ private:
     LayoutReferences& m_references;
     std::vector<const LayoutNode*> m_nodes; // of each dataset
 };
+
+} // namespace zelvan::engine

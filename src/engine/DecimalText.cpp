@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace zelvan::engine {
+
 // The text of a number in a buffer of the caller's, without allocating: formatting runs for every row.
 struct NumberText {
     char buffer[64];
@@ -195,3 +197,5 @@ QString DecimalText::format(int minInteger, int minDecimals, int maxDecimals, QC
     }
     return out;
 }
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <string>
 
+namespace zelvan::engine {
+
 // A number as the exact decimal digits it stands for: an integer digit for digit, a double as the decimal of
 // 15 significant digits it holds (every such decimal reads back as the same double), a database's decimal
 // text as written. Rounding and grouping work on these digits, so a pattern holds at every magnitude and no
@@ -36,3 +38,5 @@ private:
     std::string m_digits; // without leading zeros; empty for zero
     int m_point = 0;      // digits before the decimal point; may exceed the digits (trailing zeros)
 };
+
+} // namespace zelvan::engine

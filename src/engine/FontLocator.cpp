@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+namespace zelvan::engine {
+
 namespace {
 
 QString installedFamily(const QString& family) {
@@ -133,10 +135,11 @@ QString fontFile(const QString& family, bool bold, bool italic) {
         file.isEmpty()) {
         const QString request = QStringLiteral("Lettertype \"%1\" (%2)").arg(family, styleName(bold, italic));
         if (wanted.compare(family.trimmed(), Qt::CaseInsensitive) == 0)
-            throw AppError(request + QStringLiteral(" is niet geïnstalleerd"));
-        throw AppError(request + QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
-                                                "(pakket fonts-liberation2)")
-                                     .arg(wanted));
+            throw core::AppError(request + QStringLiteral(" is niet geïnstalleerd"));
+        throw core::AppError(request +
+                             QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
+                                            "(pakket fonts-liberation2)")
+                                 .arg(wanted));
     }
     return file;
 }
@@ -155,3 +158,5 @@ QString fallbackFile(const QString& family, bool bold, bool italic, char32_t cha
 }
 
 } // namespace FontLocator
+
+} // namespace zelvan::engine

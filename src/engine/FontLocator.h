@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::engine {
+
 // Finds the font file of a family and style through fontconfig. The families of the office documents
 // (Arial, Helvetica, Times, Courier and their "New" variants) are served by the metric-compatible
 // Liberation fonts. A request that fontconfig would answer with some other family, or with a bold or italic
@@ -15,3 +17,5 @@ QString fontFile(const QString& family, bool bold, bool italic);
 QString fallbackFile(const QString& family, bool bold, bool italic, char32_t character);
 
 } // namespace FontLocator
+
+} // namespace zelvan::engine

@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+namespace zelvan::engine {
+
 namespace {
 
 // A page-count text waiting for the count.
@@ -62,9 +64,9 @@ public:
 
     QPainter& page() {
         if (finished)
-            throw AppError(QStringLiteral("De pagina's zijn al afgesloten"));
+            throw core::AppError(QStringLiteral("De pagina's zijn al afgesloten"));
         if (!painter)
-            throw AppError(QStringLiteral("Er is geen pagina begonnen"));
+            throw core::AppError(QStringLiteral("Er is geen pagina begonnen"));
         return *painter;
     }
     void text(QPainter& target, double x, double baselineY, FontId font, double size, QStringView text);
@@ -116,7 +118,7 @@ void ImageCanvas::Private::save(const QImage& picture, int number) const {
     const QString name = pageFile(folder, number);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Het bestand %1 kan niet geschreven worden: %2").arg(name, file.errorString()));
 }
 
@@ -130,20 +132,20 @@ void ImageCanvas::Private::closePage() {
 void ImageCanvas::Private::removeLaterPages() const {
     for (int number = pages + 1; QFile::exists(pageFile(folder, number)); ++number)
         if (!QFile::remove(pageFile(folder, number)))
-            throw AppError(QStringLiteral("Het oude bestand %1 kan niet verwijderd worden")
-                               .arg(pageFile(folder, number)));
+            throw core::AppError(QStringLiteral("Het oude bestand %1 kan niet verwijderd worden")
+                                     .arg(pageFile(folder, number)));
 }
 
 ImageCanvas::ImageCanvas(const QString& folder, int dotsPerInch) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw AppError(QStringLiteral("Pagina's als afbeelding vragen een QGuiApplication"));
+        throw core::AppError(QStringLiteral("Pagina's als afbeelding vragen een QGuiApplication"));
     if (dotsPerInch < minimumDpi || dotsPerInch > maximumDpi)
-        throw AppError(QStringLiteral("Resolutie %1 dpi: kies %2 tot %3")
-                           .arg(dotsPerInch)
-                           .arg(minimumDpi)
-                           .arg(maximumDpi));
+        throw core::AppError(QStringLiteral("Resolutie %1 dpi: kies %2 tot %3")
+                                 .arg(dotsPerInch)
+                                 .arg(minimumDpi)
+                                 .arg(maximumDpi));
     if (!QDir().mkpath(folder))
-        throw AppError(QStringLiteral("De map %1 kan niet gemaakt worden").arg(folder));
+        throw core::AppError(QStringLiteral("De map %1 kan niet gemaakt worden").arg(folder));
     d = std::make_unique<Private>(folder, dotsPerInch);
 }
 
@@ -159,7 +161,7 @@ FontId ImageCanvas::font(const QString& family, bool bold, bool italic) {
         d->rawFonts.resize(size_t(id) + 1);
         d->rawFonts[size_t(id)] = QRawFont(FontLocator::fontFile(family, bold, italic), 10);
         if (!d->rawFonts[size_t(id)].isValid())
-            throw AppError(QStringLiteral("Lettertype \"%1\" kan niet getekend worden").arg(family));
+            throw core::AppError(QStringLiteral("Lettertype \"%1\" kan niet getekend worden").arg(family));
     }
     return id;
 }
@@ -179,17 +181,17 @@ QString ImageCanvas::takeMissingCharacters() {
 
 void ImageCanvas::beginPage(double widthPt, double heightPt) {
     if (d->finished)
-        throw AppError(QStringLiteral("De pagina's zijn al afgesloten"));
+        throw core::AppError(QStringLiteral("De pagina's zijn al afgesloten"));
     const double width = std::ceil(widthPt * d->scale), height = std::ceil(heightPt * d->scale);
     if (!(width >= 1 && height >= 1 && width * height <= double(maximumPixels)))
-        throw AppError(QStringLiteral("Een pagina van %1 x %2 pt is te groot voor een afbeelding")
-                           .arg(widthPt)
-                           .arg(heightPt));
+        throw core::AppError(QStringLiteral("Een pagina van %1 x %2 pt is te groot voor een afbeelding")
+                                 .arg(widthPt)
+                                 .arg(heightPt));
     if (d->painter)
         d->closePage();
     d->image = QImage(int(width), int(height), QImage::Format_RGB32);
     if (d->image.isNull())
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Geen geheugen voor een pagina van %1 x %2 pixels").arg(width).arg(height));
     d->image.fill(Qt::white);
     d->painter = std::make_unique<QPainter>(&d->image);
@@ -258,16 +260,16 @@ int ImageCanvas::pageCount() const {
 
 void ImageCanvas::finish() {
     if (d->finished)
-        throw AppError(QStringLiteral("De pagina's zijn al afgesloten"));
+        throw core::AppError(QStringLiteral("De pagina's zijn al afgesloten"));
     if (d->painter)
         d->closePage();
     if (d->pages == 0)
-        throw AppError(QStringLiteral("Er is geen pagina getekend"));
+        throw core::AppError(QStringLiteral("Er is geen pagina getekend"));
     d->finished = true;
     for (const auto& [number, texts] : d->pendingCounts) {
         QImage picture(pageFile(d->folder, number));
         if (picture.isNull())
-            throw AppError(
+            throw core::AppError(
                 QStringLiteral("Het bestand %1 kan niet gelezen worden").arg(pageFile(d->folder, number)));
         QPainter painter(&picture);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -279,3 +281,5 @@ void ImageCanvas::finish() {
     }
     d->removeLaterPages();
 }
+
+} // namespace zelvan::engine

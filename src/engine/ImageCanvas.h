@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace zelvan::engine {
+
 // Paints the pages as pictures: every page becomes a PNG file in a folder (page-0001.png, page-0002.png
 // ...) at a given resolution, for previews and for comparing a page with a reference picture. Text is
 // measured exactly as the PDF writer measures it and drawn from the same font files, so the pages break
@@ -44,3 +46,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace zelvan::engine {
+
 class ScriptHost;
 
 struct LayoutFault {
@@ -186,3 +188,5 @@ struct Layout {
     std::vector<SubDetail> subDetails;
     std::shared_ptr<ScriptHost> scripts; // null when the layout has no script
 };
+
+} // namespace zelvan::engine

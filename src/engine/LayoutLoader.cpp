@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace zelvan::engine {
+
 namespace {
 
 // Builds the model from the nodes section by section, in the order references need: page and datasets,
@@ -329,3 +331,5 @@ std::optional<Layout> LayoutLoader::load(const QString& fileName) {
 QString LayoutLoader::faultText() const {
     return LayoutFault::lines(m_fileName, m_faults);
 }
+
+} // namespace zelvan::engine

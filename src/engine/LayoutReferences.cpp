@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::engine {
+
 int LayoutReferences::dataset(const QString& name) const {
     return m_datasets.value(key(name), -1);
 }
@@ -161,3 +163,5 @@ Expression LayoutReferences::expression(const LayoutNode& node, const QString& t
         return nameExpression(node, match.captured(1), match.captured(2), dataset);
     return scriptExpression(node, result);
 }
+
+} // namespace zelvan::engine

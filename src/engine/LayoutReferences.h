@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The names of a layout (datasets, their parameters and columns, variables, groups), each kept in a hash
 // so that every reference resolves in constant time however large the layout, and the expressions built
 // from references: a plain name, dataset.column, :parameter, a built-in value, or else a script.
@@ -52,3 +54,5 @@ private:
     QHash<InDataset, int> m_parameters, m_columns;
     QHash<QString, std::pair<int, int>> m_anyParameter; // the first dataset that declares it, and index
 };
+
+} // namespace zelvan::engine

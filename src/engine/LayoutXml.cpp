@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+namespace zelvan::engine {
+
 namespace {
 
 // Where each line of the file starts, to turn the reader's positions into the place of a tag's '<'.
@@ -106,3 +108,5 @@ std::optional<LayoutNode> parse(const QByteArray& bytes, std::vector<LayoutFault
 }
 
 } // namespace LayoutXml
+
+} // namespace zelvan::engine

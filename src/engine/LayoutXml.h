@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelvan::engine {
+
 // One element of a layout file with its place, read completely before the model is built, so that the
 // model can be built in the order references need (datasets and variables before the bands that use them).
 // Kept small, as a layout may hold a hundred thousand of them: element and attribute names are shared
@@ -41,3 +43,5 @@ namespace LayoutXml {
 std::optional<LayoutNode> parse(const QByteArray& bytes, std::vector<LayoutFault>& faults);
 
 } // namespace LayoutXml
+
+} // namespace zelvan::engine

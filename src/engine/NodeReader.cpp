@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zelvan::engine {
+
 void NodeReader::fault(const LayoutNode& node, const QString& message) {
     faultAt(node.line, node.column, node.name, message);
 }
@@ -79,3 +81,5 @@ QColor NodeReader::colour(const LayoutNode& node, const QString& name) {
             QStringLiteral("%1=\"%2\" is geen kleur (#RRGGBB of een kleurnaam)").arg(name, node.value(name)));
     return colour;
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelvan::engine {
+
 // Reads the attributes of layout nodes into values and collects every fault with the node's place:
 // unknown attributes and children, missing or malformed numbers, booleans, colours and choices.
 class NodeReader {
@@ -52,3 +54,5 @@ Enum NodeReader::choice(const LayoutNode& node, const QString& name, Enum fallba
     fault(node, QStringLiteral("%1=\"%2\": kies uit %3").arg(name, text, names.join(QStringLiteral(", "))));
     return fallback;
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+namespace zelvan::engine {
+
 namespace {
 
 // Long texts arrive in pieces of this many UTF-16 units.
@@ -44,9 +46,9 @@ void OdbcRowReader::fail(int column) const {
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     SQLGetDiagRec(SQL_HANDLE_STMT, m_statement, 1, state, &native, message, sizeof message, &length);
-    throw AppError(QStringLiteral("kolom %1 kan niet gelezen worden: %2")
-                       .arg(column + 1)
-                       .arg(QString::fromUtf8(reinterpret_cast<const char*>(message))));
+    throw core::AppError(QStringLiteral("kolom %1 kan niet gelezen worden: %2")
+                             .arg(column + 1)
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(message))));
 }
 
 // False for NULL.
@@ -149,3 +151,5 @@ QVariant OdbcRowReader::read(int column) const {
         return readText(column);
     }
 }
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace zelvan::engine {
+
 // Reads the current row of a query on Qt's ODBC driver straight from its statement handle, each column in
 // the C type its SQL type needs. Qt reads a column the driver announces as SQL_INTEGER into 32 bits, and
 // the SQLite ODBC driver announces every INTEGER (and untyped) column so while it holds 64-bit values:
@@ -29,3 +31,5 @@ private:
     void* m_statement;
     std::vector<short> m_types; // SQL type by column
 };
+
+} // namespace zelvan::engine

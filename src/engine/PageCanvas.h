@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::engine {
+
 // Index of a font registered with PageCanvas::font().
 using FontId = int;
 
@@ -22,12 +24,12 @@ struct FontMetrics {
 // Where the report's pages go: the layout filler measures its texts here and draws every page through
 // it, whatever the output is (a PDF, pictures of the pages). Every implementation measures text with the
 // same font files and widths, so the same report breaks into the same pages on each.
-// Failures throw AppError with a clear message.
+// Failures throw core::AppError with a clear message.
 class PageCanvas {
 public:
     virtual ~PageCanvas() = default;
 
-    // A font by family name (see FontLocator); an unknown family throws AppError naming it. The same
+    // A font by family name (see FontLocator); an unknown family throws core::AppError naming it. The same
     // request twice returns the same id.
     virtual FontId font(const QString& family, bool bold, bool italic) = 0;
     virtual FontMetrics metrics(FontId font) const = 0;
@@ -61,3 +63,5 @@ public:
     // Writes everything that is left (ending the open page, if any) now that the page count is known.
     virtual void finish() = 0;
 };
+
+} // namespace zelvan::engine

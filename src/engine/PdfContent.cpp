@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace zelvan::engine {
+
 void PdfContent::begin(double pageHeight) {
     m_out.clear();
     m_height = milli(pageHeight);
@@ -27,7 +29,7 @@ PdfContent::Colour PdfContent::colourOf(const QColor& colour) {
 
 qint64 PdfContent::milli(double value) {
     if (!std::isfinite(value) || std::fabs(value) > 1e12)
-        throw AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
+        throw core::AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
     return std::llround(value * 1000);
 }
 
@@ -194,3 +196,5 @@ void PdfContent::endText() {
         m_inText = false;
     }
 }
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <string>
 
+namespace zelvan::engine {
+
 // The drawing commands of one page (or form), built as text in a buffer that is reused from page to page.
 // Coordinates come in points from the top-left corner and are flipped here. Colours and the line width
 // are written only when they change, and consecutive texts share one text object with relative moves,
@@ -61,3 +63,5 @@ private:
     qint64 m_fontSize = 0;
     qint64 m_lineX = 0, m_lineY = 0;
 };
+
+} // namespace zelvan::engine

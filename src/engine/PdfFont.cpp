@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <cmath>
 
+namespace zelvan::engine {
+
 namespace {
 
 constexpr char32_t lastCodePoint = 0x10FFFF;
@@ -141,3 +143,5 @@ void PdfFont::write(PdfOutput& out) const {
     out.writeStream(fontFile, QByteArray(" /Length1 " + QByteArray::number(program.size())), program, true);
     out.writeStream(unicodeMap, {}, toUnicode(), true);
 }
+
+} // namespace zelvan::engine

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace zelvan::engine {
+
 class PdfOutput;
 
 // A TrueType font as one PDF document uses it: a Unicode (CID) font whose codes are the font's own glyph
@@ -60,3 +62,5 @@ private:
     std::vector<std::unique_ptr<Page>> m_pages; // by code point / 256, filled on first use
     std::vector<char32_t> m_unicodeOf;          // by glyph; 0 while the glyph is not shown
 };
+
+} // namespace zelvan::engine

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace zelvan::engine {
+
 namespace {
 
 // A text string of the info dictionary: UTF-16 with its byte order mark, which every reader understands.
@@ -104,16 +106,16 @@ public:
 
     void requireOpen() const {
         if (finished)
-            throw AppError(QStringLiteral("De PDF is al afgesloten"));
+            throw core::AppError(QStringLiteral("De PDF is al afgesloten"));
     }
     void requirePage() const {
         requireOpen();
         if (!pageOpen)
-            throw AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
+            throw core::AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
     }
     PdfFont& fontById(PdfFontId id) const {
         if (id < 0 || static_cast<size_t>(id) >= fonts.size())
-            throw AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
+            throw core::AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
         return *fonts[static_cast<size_t>(id)];
     }
     void useXObject(int object) {
@@ -138,8 +140,8 @@ PdfFontId PdfWriter::Private::loadFont(const QString& file, const FontRequest& r
         return *known;
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
-                           .arg(file, input.errorString()));
+        throw core::AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
+                                 .arg(file, input.errorString()));
     TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
     fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
     requests.push_back(request);
@@ -357,7 +359,7 @@ QString PdfWriter::takeMissingCharacters() {
 void PdfWriter::beginPage(double widthPt, double heightPt) {
     d->requireOpen();
     if (!(widthPt > 0 && heightPt > 0 && widthPt < 15000 && heightPt < 15000))
-        throw AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
+        throw core::AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
     if (d->pageOpen)
         d->endPage();
     d->pageOpen = true;
@@ -432,7 +434,9 @@ void PdfWriter::finish() {
     if (d->pageOpen)
         d->endPage();
     if (d->pageObjects.empty())
-        throw AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
+        throw core::AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
     d->finished = true;
     d->writeDocumentEnd();
 }
+
+} // namespace zelvan::engine

@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace zelvan::engine {
+
 using PdfFontId = FontId;
 using PdfFontMetrics = FontMetrics;
 
@@ -65,3 +67,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace zelvan::engine {
+
 // A dataset of a layout while the report runs: its parameter values, its query and its current row. The
 // query is prepared once; a detail dataset is executed again for every row of its master. Rows are read
 // forward, one at a time, and only the columns the layout uses are copied out of each.
@@ -39,6 +41,8 @@ public:
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }
+    // Whether the statement gave a result with columns (a query), once it has run.
+    bool returnsRows() const { return m_query.isSelect(); }
 
     const QVariant& value(int slot) const { return m_current[size_t(slot)]; }
     const QVariant& previousValue(int slot) const { return m_previous[size_t(slot)]; }
@@ -69,3 +73,5 @@ private:
     QStringList m_resultNames;
     QStringList m_slotNames;
 };
+
+} // namespace zelvan::engine

@@ -4,10 +4,12 @@
 #include "engine/ImageCanvas.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
-#include "engine/ReportRun.h"
+#include "engine/ReportFiller.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
+
+namespace zelvan::engine {
 
 class ReportEngine::Private {
 public:
@@ -46,11 +48,11 @@ std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
 }
 
 void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas) {
-    ReportRun run(layout, database, canvas);
-    run.setBeforeOpen(d->beforeOpen);
-    run.setPageWritten(d->pageWritten);
-    run.run();
-    d->warnings = run.warnings();
+    ReportFiller filler(layout, database, canvas);
+    filler.setBeforeOpen(d->beforeOpen);
+    filler.setPageWritten(d->pageWritten);
+    filler.run();
+    d->warnings = filler.warnings();
     canvas.finish();
 }
 
@@ -63,8 +65,8 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     PdfWriter writer(file);
     writer.setTitle(layout->documentTitle);
     writer.setProducer(
@@ -73,8 +75,8 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
     fill(*layout, database, writer);
     if (!file.commit())
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     return true;
 }
 
@@ -87,3 +89,5 @@ bool ReportEngine::exportPageImages(const QString& layoutFile, const QString& fo
     fill(*layout, database, canvas);
     return true;
 }
+
+} // namespace zelvan::engine

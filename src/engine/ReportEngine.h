@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace zelvan::engine {
+
 class PageCanvas;
 class ReportDataset;
 struct Layout;
@@ -62,3 +64,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace zelvan::engine

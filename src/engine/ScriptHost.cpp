@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <chrono>
 
+namespace zelvan::engine {
+
 namespace {
 
 qint64 nowMs() {
@@ -96,7 +98,9 @@ void ScriptHost::setValue(const QString& name, const QVariant& value) {
 QVariant ScriptHost::evaluate(int index) {
     const QJSValue result = guarded([&] { return m_expressions.at(size_t(index)).call(); });
     if (result.isError())
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Script \"%1\" mislukt: %2").arg(m_sources.at(size_t(index)), describe(result)));
     return result.toVariant();
 }
+
+} // namespace zelvan::engine

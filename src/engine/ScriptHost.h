@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The JavaScript of one layout: its <script> functions and every script expression, each compiled once
 // when the layout loads into a function of its own, so nothing is parsed again per row. A script that
 // runs longer than a few seconds in one call is stopped: the program runs unattended, and a loop in a
@@ -52,3 +54,5 @@ private:
     bool m_stopping = false;
     std::thread m_watchdog;
 };
+
+} // namespace zelvan::engine

@@ -1,5 +1,7 @@
 #include "engine/TrueTypeFont.h"
 
+namespace zelvan::engine {
+
 namespace {
 
 quint32 tagValue(const char* tag) {
@@ -222,3 +224,4 @@ quint16 TrueTypeFont::groupLookup(char32_t unicode) const {
     }
     return 0;
 }
+} // namespace zelvan::engine

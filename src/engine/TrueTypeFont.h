@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The parts of a TrueType font file that a PDF needs: its metrics, the advance widths of its glyphs, the
 // glyph of each character (Unicode cmap) and its tables for embedding. Every offset in the file is
 // checked; a damaged or unsupported file throws AppError naming the file.
@@ -83,3 +85,5 @@ private:
     bool m_cmapGroups = false; // format 12 rather than 4
     QByteArray m_postScriptName;
 };
+
+} // namespace zelvan::engine

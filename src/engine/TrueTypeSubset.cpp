@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <array>
 
+namespace zelvan::engine {
+
 namespace {
 
 // Sorted by tag, as the table directory must be. 'post' is cut to its header (no glyph names). No 'cmap':
@@ -166,3 +168,5 @@ QByteArray build(const TrueTypeFont& font, const std::vector<quint16>& glyphs) {
 }
 
 } // namespace TrueTypeSubset
+
+} // namespace zelvan::engine

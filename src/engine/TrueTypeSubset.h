@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <vector>
 
+namespace zelvan::engine {
+
 class TrueTypeFont;
 
 // A copy of a TrueType font for embedding that keeps only the outlines of the glyphs a document shows
@@ -13,3 +15,5 @@ namespace TrueTypeSubset {
 QByteArray build(const TrueTypeFont& font, const std::vector<quint16>& glyphs);
 
 } // namespace TrueTypeSubset
+
+} // namespace zelvan::engine

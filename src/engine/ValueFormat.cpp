@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace zelvan::engine {
+
 FormatLocale::FormatLocale(const QLocale& locale)
     : decimal(locale.decimalPoint().at(0)), group(locale.groupSeparator().at(0)) {
     for (int month = 1; month <= 12; ++month) {
@@ -168,7 +170,7 @@ bool ValueFormat::isMissing(const QVariant& value) {
 // A text that is no number prints as it is; a double that is no number (0/0) is a fault, never a word.
 QString ValueFormat::nonNumber(const QVariant& value) {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        throw AppError(QStringLiteral("de waarde is geen getal (0/0?)"));
+        throw core::AppError(QStringLiteral("de waarde is geen getal (0/0?)"));
     return value.toString();
 }
 
@@ -190,7 +192,7 @@ void appendTwo(QString& out, int n) {
 
 QString ValueFormat::formatNumber(const DecimalText& number, const FormatLocale& locale) const {
     if (!number.isFinite())
-        throw AppError(QStringLiteral("de waarde is oneindig groot (deling door nul?)"));
+        throw core::AppError(QStringLiteral("de waarde is oneindig groot (deling door nul?)"));
     return m_prefix +
            number.format(m_minInteger, m_minDecimals, m_maxDecimals, m_grouping ? locale.group : QChar(),
                          locale.decimal) +
@@ -288,3 +290,5 @@ QString ValueFormat::plain(const QVariant& value, const FormatLocale& locale) {
         return value.toString();
     }
 }
+
+} // namespace zelvan::engine

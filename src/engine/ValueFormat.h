@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <vector>
 
+namespace zelvan::engine {
+
 class DecimalText;
 
 // The marks and names of a layout's locale, looked up once per layout rather than per value.
@@ -77,3 +79,5 @@ private:
     // Date patterns
     std::vector<Piece> m_pieces;
 };
+
+} // namespace zelvan::engine

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <cmath>
 
+namespace zelvan::engine {
+
 namespace {
 
 bool isWhole(const QVariant& value) {
@@ -107,3 +109,5 @@ QVariant VariableValue::result() const {
     }
     return {};
 }
+
+} // namespace zelvan::engine

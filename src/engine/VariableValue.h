@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+namespace zelvan::engine {
+
 // The running value of one variable between its resets.
 class VariableValue {
 public:
@@ -28,3 +30,5 @@ private:
     double m_compensation = 0;
     QVariant m_extreme;
 };
+
+} // namespace zelvan::engine

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <initializer_list>
 
+namespace zelvan::mail {
+
 namespace {
 
 using Lines = std::initializer_list<const char*>;
@@ -114,7 +116,7 @@ QList<MailAddress> recipientsOf(const MailSubscription& subscription) {
 
 } // namespace
 
-CoveringLetter::CoveringLetter(const Clock& clock, QString version)
+CoveringLetter::CoveringLetter(const core::Clock& clock, QString version)
     : m_clock(clock), m_version(std::move(version)) {}
 
 ReportMail CoveringLetter::compose(const MailSubscription& subscription, const CompanySettings& company,
@@ -132,12 +134,12 @@ QStringList CoveringLetter::builtInLetter(const MailSubscription& subscription,
                                           const CompanySettings& company, const QString& pdfPath) const {
     QStringList lines;
     append(lines, kOpening);
-    lines << QString::fromUtf8(kReportNameBefore) + lowerAsciiLetters(subscription.tra_omschrijving) +
+    lines << QString::fromUtf8(kReportNameBefore) + core::lowerAsciiLetters(subscription.tra_omschrijving) +
                  QString::fromUtf8(kReportNameAfter);
     append(lines, kParticulars);
     if (QFileInfo(pdfPath).isFile()) {
         lines << QStringLiteral("<tr>") << QString::fromUtf8(kPdfRowHead)
-              << QString::fromUtf8(kPdfNameBefore) + lowerAsciiLetters(QFileInfo(pdfPath).fileName()) +
+              << QString::fromUtf8(kPdfNameBefore) + core::lowerAsciiLetters(QFileInfo(pdfPath).fileName()) +
                      QString::fromUtf8(kPdfNameAfter)
               << QStringLiteral("</tr>");
     }
@@ -157,3 +159,5 @@ QStringList CoveringLetter::builtInLetter(const MailSubscription& subscription,
         lines.replaceInStrings(marker, value);
     return lines;
 }
+
+} // namespace zelvan::mail

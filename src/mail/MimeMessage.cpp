@@ -9,6 +9,8 @@
 #include <QUuid>
 #include <optional>
 
+namespace zelvan::mail {
+
 namespace {
 
 constexpr int kEncodedWordBytes = 39; // keeps every encoded word, and so every folded line, short
@@ -162,11 +164,11 @@ MimeMessage::MimeMessage()
 void MimeMessage::attachFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Bijlage %1 kan niet worden gelezen: %2").arg(path, file.errorString()));
     m_attachment = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Bijlage %1 kan niet worden gelezen: %2").arg(path, file.errorString()));
     m_attachmentName = QFileInfo(path).fileName();
     m_hasAttachment = true;
@@ -218,3 +220,5 @@ QByteArray MimeMessage::attachmentPart() const {
     out += base64Lines(m_attachment);
     return out;
 }
+
+} // namespace zelvan::mail

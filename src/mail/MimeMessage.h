@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // A "multipart/mixed" message: an HTML part and, optionally, one file attached. Everything it writes is
 // 7-bit ASCII in lines of at most 78 characters ended by CRLF, so it passes any SMTP server unchanged.
 class MimeMessage {
@@ -41,3 +43,5 @@ private:
     QByteArray m_boundary;
     QByteArray m_messageId;
 };
+
+} // namespace zelvan::mail

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // A composed report mail: everything the transmission needs besides the PDF and the server.
 struct ReportMail {
     QStringList letter; // the HTML lines, disclaimer included
@@ -12,3 +14,5 @@ struct ReportMail {
     MailAddress sender;
     QList<MailAddress> recipients;
 };
+
+} // namespace zelvan::mail

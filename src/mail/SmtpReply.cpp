@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::mail {
+
 QString SmtpReply::text() const {
     return QString::number(code) + QLatin1Char(' ') + lines.join(QLatin1Char(' '));
 }
@@ -20,3 +22,5 @@ bool SmtpReply::offersAuth(const QString& mechanism) const {
         return words.value(0) == QLatin1String("AUTH") && words.mid(1).contains(mechanism.toUpper());
     });
 }
+
+} // namespace zelvan::mail

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace zelvan::mail {
+
 // One server reply: its code and the text of each of its lines (without the code).
 struct SmtpReply {
     int code = 0;
@@ -14,3 +16,5 @@ struct SmtpReply {
     // Whether an EHLO reply lists an AUTH mechanism ("LOGIN"), in any letter case.
     bool offersAuth(const QString& mechanism) const;
 };
+
+} // namespace zelvan::mail

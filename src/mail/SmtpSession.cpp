@@ -5,6 +5,8 @@
 
 #include <QNetworkProxy>
 
+namespace zelvan::mail {
+
 namespace {
 
 // The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
@@ -20,7 +22,7 @@ constexpr int kShortWait = 1;
 constexpr qint64 kReadChunk = 16 * 1024;
 
 // The connection is gone or silent: after an accepted message that is no failure.
-class ConnectionLost : public AppError {
+class ConnectionLost : public core::AppError {
 public:
     using AppError::AppError;
 };
@@ -57,13 +59,13 @@ void SmtpSession::open(const QString& host, quint16 port) {
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
-            throw AppError(
+            throw core::AppError(
                 QStringLiteral("Time-out bij verbinden met SMTP-server %1:%2").arg(host).arg(port));
-        throw AppError(m_socket.errorString());
+        throw core::AppError(m_socket.errorString());
     }
     const SmtpReply greeting = readReply(kGreetingWait);
     if (greeting.code != 220)
-        throw AppError(greeting.text());
+        throw core::AppError(greeting.text());
 }
 
 SmtpReply SmtpSession::greet() {
@@ -80,15 +82,15 @@ SmtpReply SmtpSession::command(const QByteArray& line, int expectedCode) {
 
 void SmtpSession::startTls() {
     if (!QSslSocket::supportsSsl())
-        throw AppError(QStringLiteral("TLS is niet beschikbaar: de OpenSSL-bibliotheek ontbreekt"));
+        throw core::AppError(QStringLiteral("TLS is niet beschikbaar: de OpenSSL-bibliotheek ontbreekt"));
     // Anything the server sent after its 220 would be read as if it came through TLS.
     refuseUnsolicited();
     m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket.startClientEncryption();
     if (!m_socket.waitForEncrypted(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
-            throw AppError(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
-        throw AppError(QStringLiteral("TLS-handshake mislukt: ") + m_socket.errorString());
+            throw core::AppError(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
+        throw core::AppError(QStringLiteral("TLS-handshake mislukt: ") + m_socket.errorString());
     }
 }
 
@@ -97,7 +99,7 @@ void SmtpSession::sendMessage(const QByteArray& message) {
     write(dotStuffed(message));
     const SmtpReply reply = readReply(kDataEndWait);
     if (!accepts(reply, 250))
-        throw AppError(reply.text());
+        throw core::AppError(reply.text());
 }
 
 void SmtpSession::quit() {
@@ -110,14 +112,14 @@ void SmtpSession::quit() {
         return;
     }
     if (reply.code >= 400)
-        throw AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + reply.text());
+        throw core::AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + reply.text());
 }
 
 SmtpReply SmtpSession::exchange(const QByteArray& line, int expectedCode, int waitMinutes) {
     write(line + kCrlf);
     const SmtpReply reply = readReply(waitMinutes);
     if (!accepts(reply, expectedCode))
-        throw AppError(reply.text());
+        throw core::AppError(reply.text());
     return reply;
 }
 
@@ -168,7 +170,8 @@ void SmtpSession::refuseUnsolicited() {
     if (m_socket.bytesAvailable() > 0)
         m_reader.receive(m_socket.read(kReadChunk));
     if (!m_reader.isEmpty())
-        throw AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + m_reader.pendingText());
+        throw core::AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") +
+                             m_reader.pendingText());
 }
 
 void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const {
@@ -178,3 +181,5 @@ void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitin
         throw ConnectionLost(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
     throw ConnectionLost(m_socket.errorString());
 }
+
+} // namespace zelvan::mail

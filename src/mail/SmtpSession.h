@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QSslSocket>
 
+namespace zelvan::mail {
+
 // One SMTP connection, driven synchronously. Every wait is bounded; the replies get the waits of
 // RFC 5321 section 4.5.3.2, writing may pause at most the data-block wait between two steps of
 // progress. Every failure throws AppError with the server's reply or the network's own message; a
@@ -47,3 +49,5 @@ private:
     int m_minuteMs;
     SmtpReplyReader m_reader;
 };
+
+} // namespace zelvan::mail

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+namespace zelvan::mail {
+
 namespace {
 
 QByteArray buildMessage(const ReportMail& mail, const QString& pdfPath, const QDateTime& date) {
@@ -30,7 +32,7 @@ void authenticate(SmtpSession& session, const CompanySettings& company) {
 
 } // namespace
 
-SmtpTransmission::SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs)
+SmtpTransmission::SmtpTransmission(core::ActivityLog& log, const core::Clock& clock, int minuteMs)
     : m_log(log), m_clock(clock), m_minuteMs(minuteMs) {}
 
 int SmtpTransmission::serverPort(const CompanySettings& company) {
@@ -46,7 +48,7 @@ bool SmtpTransmission::send(const ReportMail& mail, const CompanySettings& compa
     try {
         exchange(company, sender, recipients, message);
         return true;
-    } catch (const AppError& error) {
+    } catch (const core::AppError& error) {
         m_log.AddLogLine(error.message());
         return false;
     }
@@ -56,13 +58,13 @@ void SmtpTransmission::exchange(const CompanySettings& company, const QByteArray
                                 const QList<QByteArray>& recipients, const QByteArray& message) const {
     const int port = serverPort(company);
     if (port < 1 || port > 65535)
-        throw AppError(QStringLiteral("Ongeldige SMTP-poort: %1").arg(port));
+        throw core::AppError(QStringLiteral("Ongeldige SMTP-poort: %1").arg(port));
     SmtpSession session(m_minuteMs);
     session.open(company.SmtpServer, quint16(port));
     SmtpReply hello = session.greet();
     if (company.SmtpTls) {
         if (!hello.offers(QStringLiteral("STARTTLS")))
-            throw AppError(
+            throw core::AppError(
                 QStringLiteral("De SMTP-server %1 biedt geen STARTTLS aan; het bericht is niet verzonden")
                     .arg(company.SmtpServer));
         session.command("STARTTLS", 220);
@@ -78,3 +80,5 @@ void SmtpTransmission::exchange(const CompanySettings& company, const QByteArray
     session.sendMessage(message);
     session.quit();
 }
+
+} // namespace zelvan::mail

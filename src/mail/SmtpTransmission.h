@@ -6,8 +6,12 @@
 #include <QByteArray>
 #include <QStringList>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
+} // namespace zelvan::core
+
+namespace zelvan::mail {
 
 // Puts one report mail together and delivers it to the company's SMTP server.
 class SmtpTransmission {
@@ -16,7 +20,7 @@ public:
 
     // Every wait on the server is a number of minutes (see SmtpSession); minuteMs is the length of
     // that minute, which tests shrink.
-    SmtpTransmission(ActivityLog& log, const Clock& clock, int minuteMs = kMinuteMs);
+    SmtpTransmission(core::ActivityLog& log, const core::Clock& clock, int minuteMs = kMinuteMs);
 
     // Builds the message with the PDF attached when a file exists at pdfPath, and sends it.
     // A failed exchange becomes one log line holding the error's text alone; a message that cannot be
@@ -32,7 +36,9 @@ private:
     void exchange(const CompanySettings& company, const QByteArray& sender,
                   const QList<QByteArray>& recipients, const QByteArray& message) const;
 
-    ActivityLog& m_log;
-    const Clock& m_clock;
+    core::ActivityLog& m_log;
+    const core::Clock& m_clock;
     int m_minuteMs;
 };
+
+} // namespace zelvan::mail

@@ -5,13 +5,15 @@
 
 #include <QScopeGuard>
 
-void ReportParameters::ReportDesignerDialog1BeforeOpenDataset(ReportDataset& dataset) {
+namespace zelvan::reports {
+
+void ReportParameters::ReportDesignerDialog1BeforeOpenDataset(engine::ReportDataset& dataset) {
     if (!dataset.hasNamedParameters())
         return;
-    const DataQuery& subscription = m_data.ADOTransparantie;
+    const db::DataQuery& subscription = m_data.ADOTransparantie;
     if (!subscription.active() || subscription.recordCount() == 0)
         return;
-    DataQuery& parameters = m_data.ADOParameters;
+    db::DataQuery& parameters = m_data.ADOParameters;
     parameters.close();
     parameters.open();
     const auto closeParameters = qScopeGuard([&parameters] { parameters.close(); });
@@ -24,3 +26,5 @@ void ReportParameters::ReportDesignerDialog1BeforeOpenDataset(ReportDataset& dat
         }
     }
 }
+
+} // namespace zelvan::reports

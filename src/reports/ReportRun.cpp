@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+namespace zelvan::reports {
+
 ReportRun::ReportRun(Parts parts) : m_parts(std::move(parts)) {}
 
 QString ReportRun::pdfPath(const QString& programFolder, const QString& tra_locatie_pdf,
@@ -28,7 +30,7 @@ QString ReportRun::pdfPath(const QString& programFolder, const QString& tra_loca
 }
 
 bool ReportRun::TransparantieRapport(const QString& layoutFile, int subscriptionId) {
-    DataQuery& row = m_parts.data.ADOTransparantie;
+    db::DataQuery& row = m_parts.data.ADOTransparantie;
     const auto closeRow = qScopeGuard([&row] { row.close(); });
     loadSubscription(subscriptionId);
     const QString pdf =
@@ -40,30 +42,30 @@ bool ReportRun::TransparantieRapport(const QString& layoutFile, int subscription
 }
 
 void ReportRun::loadSubscription(int subscriptionId) {
-    DataQuery& row = m_parts.data.ADOTransparantie;
+    db::DataQuery& row = m_parts.data.ADOTransparantie;
     row.close();
     row.setParameter(QStringLiteral("Basis"), subscriptionId);
     row.open();
     if (row.recordCount() == 0)
-        throw SilentAbort();
+        throw core::SilentAbort();
 }
 
 bool ReportRun::exportStage(const QString& layoutFile, const QString& pdf) {
-    ReportConnection& database = m_parts.RapportDatabase;
+    db::ReportConnection& database = m_parts.RapportDatabase;
     const auto closeDatabase = qScopeGuard([&database] {
         if (database.connected())
             database.close();
     });
     try {
         database.open();
-        const PdfExportFilter filter(pdf);
+        const engine::PdfExportFilter filter(pdf);
         if (m_parts.ReportDesignerDialog1.ExportLayout(layoutFile, filter, database.database()))
             return true;
         QString reason = m_parts.ReportDesignerDialog1.loadFailure().trimmed();
         reason.replace(QLatin1Char('\n'), QStringLiteral("; "));
         logNotMade(layoutFile, QStringLiteral("de opmaak is niet geladen: ") + reason);
     } catch (const std::exception& error) {
-        const QString message = errorMessage(error);
+        const QString message = core::errorMessage(error);
         logNotMade(layoutFile, message);
         // Nobody may be at the screen: the box waits for its reader, the other reports do not.
         m_parts.dialogs.showInformationWithoutWaiting(message);
@@ -72,7 +74,7 @@ bool ReportRun::exportStage(const QString& layoutFile, const QString& pdf) {
 }
 
 void ReportRun::logNotMade(const QString& layoutFile, const QString& reason) {
-    const DataQuery& row = m_parts.data.ADOTransparantie;
+    const db::DataQuery& row = m_parts.data.ADOTransparantie;
     m_parts.log.AddLogLine(QStringLiteral(" - Rapport niet gemaakt: abonnement %1 \"%2\", opmaak %3: %4")
                                .arg(row.text(QStringLiteral("tra_id")),
                                     row.text(QStringLiteral("tra_omschrijving")), layoutFile, reason));
@@ -84,15 +86,15 @@ bool ReportRun::mailStage(const QString& pdf) {
         m_parts.log.AddLogLine(QStringLiteral(" - Verzenden rapport gestart ") + pdf);
         QCoreApplication::processEvents();
         const std::optional<QString> storedLetter =
-            readStoredLetter(m_parts.data.ADOEmail, m_parts.state.CurrentTemplateId);
-        const ReportMail mail =
-            CoveringLetter(m_parts.clock, m_parts.version())
+            mail::readStoredLetter(m_parts.data.ADOEmail, m_parts.state.CurrentTemplateId);
+        const mail::ReportMail mail =
+            mail::CoveringLetter(m_parts.clock, m_parts.version())
                 .compose(loadedSubscription(), m_parts.state.companySettings, pdf, storedLetter);
         const bool sent =
-            SmtpTransmission(m_parts.log, m_parts.clock).send(mail, m_parts.state.companySettings, pdf);
+            mail::SmtpTransmission(m_parts.log, m_parts.clock).send(mail, m_parts.state.companySettings, pdf);
         if (QFileInfo(pdf).isFile() && m_parts.chkVerwijderen()) {
             m_parts.log.AddLogLine(QStringLiteral(" - Opruimen rapport gestart ") +
-                                   lowerAsciiLetters(QFileInfo(pdf).fileName()));
+                                   core::lowerAsciiLetters(QFileInfo(pdf).fileName()));
             QCoreApplication::processEvents();
             QFile::remove(pdf);
         }
@@ -103,9 +105,9 @@ bool ReportRun::mailStage(const QString& pdf) {
     }
 }
 
-MailSubscription ReportRun::loadedSubscription() const {
-    const DataQuery& row = m_parts.data.ADOTransparantie;
-    MailSubscription subscription;
+mail::MailSubscription ReportRun::loadedSubscription() const {
+    const db::DataQuery& row = m_parts.data.ADOTransparantie;
+    mail::MailSubscription subscription;
     subscription.tra_omschrijving = row.text(QStringLiteral("tra_omschrijving"));
     subscription.tra_dagen = row.integer(QStringLiteral("tra_dagen"));
     subscription.tra_email_1 = row.text(QStringLiteral("tra_email_1"));
@@ -114,3 +116,5 @@ MailSubscription ReportRun::loadedSubscription() const {
     subscription.tra_volgende_rapport = row.dateTime(QStringLiteral("tra_volgende_rapport"));
     return subscription;
 }
+
+} // namespace zelvan::reports

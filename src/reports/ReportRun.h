@@ -5,24 +5,35 @@
 #include <QString>
 #include <functional>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
-class DataModel;
 class Dialogs;
+} // namespace zelvan::core
+
+namespace zelvan::db {
+class DataModel;
 class ReportConnection;
+} // namespace zelvan::db
+
+namespace zelvan::engine {
 class ReportEngine;
+}
+
+namespace zelvan::reports {
+
 struct SchedulerState;
 
 // The report run `TransparantieRapport`: turns one due subscription into a PDF and mails it.
 class ReportRun {
 public:
     struct Parts {
-        DataModel& data;
-        ReportConnection& RapportDatabase;
-        ReportEngine& ReportDesignerDialog1;
-        ActivityLog& log;
-        Dialogs& dialogs;
-        const Clock& clock;
+        db::DataModel& data;
+        db::ReportConnection& RapportDatabase;
+        engine::ReportEngine& ReportDesignerDialog1;
+        core::ActivityLog& log;
+        core::Dialogs& dialogs;
+        const core::Clock& clock;
         const SchedulerState& state;
         QString programFolder;                // ends in "/"
         std::function<QString()> version;     // the program's InternalFileVersion
@@ -46,8 +57,10 @@ private:
     void loadSubscription(int subscriptionId);
     bool exportStage(const QString& layoutFile, const QString& pdf);
     bool mailStage(const QString& pdf);
-    MailSubscription loadedSubscription() const;
+    mail::MailSubscription loadedSubscription() const;
     void logNotMade(const QString& layoutFile, const QString& reason);
 
     Parts m_parts;
 };
+
+} // namespace zelvan::reports

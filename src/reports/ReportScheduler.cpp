@@ -9,14 +9,16 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+namespace zelvan::reports {
+
 namespace {
 // The program serves one company.
 constexpr int kCompany = 1;
 constexpr int kMinuteMs = 60000;
 } // namespace
 
-ReportScheduler::ReportScheduler(DataModel& data, SchedulerState& state, ReportRun& run,
-                                 QTimer& Transparanties, const Clock& clock, Controls controls)
+ReportScheduler::ReportScheduler(db::DataModel& data, SchedulerState& state, ReportRun& run,
+                                 QTimer& Transparanties, const core::Clock& clock, Controls controls)
     : m_data(data), m_state(state), m_run(run), m_timer(Transparanties), m_clock(clock),
       m_controls(std::move(controls)) {}
 
@@ -38,11 +40,11 @@ ReportScheduler::Tick ReportScheduler::TransparantiesTimer() {
 }
 
 void ReportScheduler::readCompanySettings() {
-    DataQuery& company = m_data.ADOBedrijf;
+    db::DataQuery& company = m_data.ADOBedrijf;
     company.close();
     company.setParameter(QStringLiteral("Bedrijf"), kCompany);
     company.open();
-    CompanySettings& settings = m_state.companySettings;
+    mail::CompanySettings& settings = m_state.companySettings;
     settings.Postmaster = company.text(QStringLiteral("bdr_postmaster"));
     settings.CompanyName = company.text(QStringLiteral("bdr_bedrijfsnaam"));
     settings.SmtpServer = company.text(QStringLiteral("bdr_smtp_server"));
@@ -54,7 +56,7 @@ void ReportScheduler::readCompanySettings() {
 }
 
 ReportScheduler::Tick ReportScheduler::runDueSubscriptions() {
-    DataQuery& due = m_data.ADOTransparanties;
+    db::DataQuery& due = m_data.ADOTransparanties;
     due.close();
     due.setParameter(QStringLiteral("Bedrijf"), kCompany);
     due.open();
@@ -79,7 +81,7 @@ ReportScheduler::Tick ReportScheduler::runDueSubscriptions() {
 // Both dates take the time of day of the previous run; the new next run is counted from today, so a
 // subscription that was missed for a while runs once, without catching up.
 void ReportScheduler::advance() {
-    DataQuery& due = m_data.ADOTransparanties;
+    db::DataQuery& due = m_data.ADOTransparanties;
     const QDate today = m_clock.today();
     const QTime runTime = due.dateTime(QStringLiteral("tra_laatste_rapport")).time();
     const QTime timeOfDay = runTime.isValid() ? runTime : QTime(0, 0);
@@ -92,3 +94,5 @@ void ReportScheduler::advance() {
         due.setField(QStringLiteral("tra_actief"), 0);
     due.post();
 }
+
+} // namespace zelvan::reports

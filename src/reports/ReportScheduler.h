@@ -2,9 +2,18 @@
 
 #include <functional>
 
-class Clock;
-class DataModel;
 class QTimer;
+
+namespace zelvan::core {
+class Clock;
+}
+
+namespace zelvan::db {
+class DataModel;
+}
+
+namespace zelvan::reports {
+
 class ReportRun;
 struct SchedulerState;
 
@@ -24,8 +33,8 @@ public:
         int mailed = 0;
     };
 
-    ReportScheduler(DataModel& data, SchedulerState& state, ReportRun& run, QTimer& Transparanties,
-                    const Clock& clock, Controls controls);
+    ReportScheduler(db::DataModel& data, SchedulerState& state, ReportRun& run, QTimer& Transparanties,
+                    const core::Clock& clock, Controls controls);
 
     // A failure ends the walk, leaving the rows after the failing one for the next tick; the timer is
     // restarted and the datasets are closed whatever happened, then the failure is raised.
@@ -36,10 +45,12 @@ private:
     Tick runDueSubscriptions();
     void advance();
 
-    DataModel& m_data;
+    db::DataModel& m_data;
     SchedulerState& m_state;
     ReportRun& m_run;
     QTimer& m_timer;
-    const Clock& m_clock;
+    const core::Clock& m_clock;
     Controls m_controls;
 };
+
+} // namespace zelvan::reports

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace zelvan::sms {
+
 namespace {
 struct Entry {
     QStringView code;
@@ -65,3 +67,5 @@ QString resultText(SmsForm form, const QString& reply) {
 }
 
 } // namespace SmsReply
+
+} // namespace zelvan::sms

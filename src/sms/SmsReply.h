@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace zelvan::sms {
+
 // The two request forms a gateway may speak, chosen by con_sms_gateway (0: Post).
 enum class SmsForm { Post, Get };
 
@@ -15,3 +17,5 @@ QString resultText(SmsForm form, const QString& reply);
 bool containsNumber(QStringView text, QStringView code);
 
 } // namespace SmsReply
+
+} // namespace zelvan::sms

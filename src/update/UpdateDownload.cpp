@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstring>
 
+namespace zelvan::update {
+
 namespace {
-AppError cannotCreate(const QString& path, const QString& reason) {
-    return AppError(
+core::AppError cannotCreate(const QString& path, const QString& reason) {
+    return core::AppError(
         QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
@@ -39,7 +41,8 @@ QString UpdateDownload::targetName(const QString& url) {
     const QString name = TQdrAppUpdateNotifyBox::FileNameFromURL(url);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         hasControlCharacter(name))
-        throw AppError(QStringLiteral("Het downloadadres \"%1\" noemt geen bruikbare bestandsnaam").arg(url));
+        throw core::AppError(
+            QStringLiteral("Het downloadadres \"%1\" noemt geen bruikbare bestandsnaam").arg(url));
     return name;
 }
 
@@ -138,3 +141,5 @@ void UpdateDownload::handOver(const QString& target) {
     services.shell.startDetached(services.programFolder + QStringLiteral("ZelvanUpdater"),
                                  {QLatin1Char('\'') + target + QLatin1Char('\'')});
 }
+
+} // namespace zelvan::update

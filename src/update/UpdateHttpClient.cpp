@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QNetworkProxy>
 
+namespace zelvan::update {
+
 namespace {
 const QByteArray kUserAgent = "Mozilla/4.0 (compatible; ICS)";
 const QByteArray kAccept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
@@ -36,7 +38,7 @@ void UpdateHttpClient::setProxy(const QString& host, const QString& port) {
     bool ok = false;
     const quint16 number = port.trimmed().toUShort(&ok);
     if (!ok || number == 0)
-        throw AppError(QStringLiteral("Ongeldige poort van de proxy server: \"%1\"").arg(port));
+        throw core::AppError(QStringLiteral("Ongeldige poort van de proxy server: \"%1\"").arg(port));
     m_manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host, number));
 }
 
@@ -89,7 +91,7 @@ HttpResponse UpdateHttpClient::wait(QNetworkReply* reply, QIODevice* sink, qint6
     m_reply = nullptr;
     reply->deleteLater();
     if (!m_writeError.isEmpty())
-        throw AppError(m_writeError);
+        throw core::AppError(m_writeError);
     return response;
 }
 
@@ -141,3 +143,5 @@ HttpResponse UpdateHttpClient::outcome(QNetworkReply* reply) const {
     response.failed = response.status >= 400 && response.status != 401 && response.status != 407;
     return response;
 }
+
+} // namespace zelvan::update

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace zelvan::update {
+
 namespace {
 std::optional<QList<qulonglong>> dottedNumbers(const QString& version) {
     if (version.isEmpty())
@@ -35,3 +37,5 @@ bool VersionOrder::isOlder(const QString& a, const QString& b) {
     }
     return false;
 }
+
+} // namespace zelvan::update

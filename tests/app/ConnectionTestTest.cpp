@@ -11,6 +11,10 @@
 #include <QTest>
 #include <memory>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::app;
+
 class ConnectionTestTest : public QObject {
     Q_OBJECT
 

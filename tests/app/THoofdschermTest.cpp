@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::update;
+using namespace zelvan::app;
+
 namespace {
 QByteArray settingsFile(const QByteArray& elements) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>" + elements +

@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class TransactionLogTest : public QObject {
     Q_OBJECT
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 namespace {
 
 struct Ride {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::engine;
+
 namespace {
 
 QString dutch(double value, int decimals) {

@@ -6,6 +6,9 @@
 #include <QtTest>
 #include <cmath>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 class ValueFormatTest : public QObject {
     Q_OBJECT
 

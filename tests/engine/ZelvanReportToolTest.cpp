@@ -1,3 +1,4 @@
+#include "DbFixture.h"
 #include "PdfReadBack.h"
 #include "TestFiles.h"
 #include <QDir>
@@ -18,6 +19,8 @@ private slots:
     void commands_data();
     void commands();
     void picturesShowThePdfsPages();
+    void checkChangesNothing_data();
+    void checkChangesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -258,6 +261,38 @@ void ZelvanReportToolTest::picturesShowThePdfsPages() {
                      expected.adjusted(0, -2, 0, 2).contains(dark),
                  qPrintable(where));
     }
+}
+
+void ZelvanReportToolTest::checkChangesNothing_data() {
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("sqlite") << "--db";
+    QTest::newRow("odbc with the SQLite3 driver") << "--dsn";
+}
+
+// A dataset that deletes: check reports it at its place and the table keeps its rows, through either
+// driver.
+void ZelvanReportToolTest::checkChangesNothing() {
+    QFETCH(QString, driver);
+    DbFixture fixture;
+    fixture.sqlite(QStringLiteral("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
+    TestFiles::write(m_dir.filePath(QStringLiteral("wis.QR3")), R"(<report formatVersion="1">
+  <dataset name="weg"><sql>DELETE FROM t</sql></dataset>
+  <detail height="5"><field x="0" y="0" width="10" height="5" expression="a"/></detail>
+</report>
+)");
+    const QString database = driver == QLatin1String("--db")
+                                 ? QStringLiteral("sqlite:") + fixture.databasePath()
+                                 : DbFixture::odbcDataSource();
+    QProcess tool;
+    tool.setWorkingDirectory(m_dir.path());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(ZELVAN_REPORT_TOOL),
+               {QStringLiteral("check"), QStringLiteral("wis.QR3"), driver, database});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAll());
+    QVERIFY2(tool.exitCode() == 1 && output.contains(u"wis.QR3:2:3: dataset \"weg\": geen query"),
+             qPrintable(output));
+    QCOMPARE(fixture.sqlite(QStringLiteral("SELECT count(*) FROM t;")).trimmed(), QStringLiteral("3"));
 }
 
 QTEST_GUILESS_MAIN(ZelvanReportToolTest)

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::mail;
+
 using LineMap = QMap<int, QString>; // 1-based line number of the letter -> expected text
 Q_DECLARE_METATYPE(std::optional<QString>)
 

@@ -11,6 +11,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::mail;
+
 namespace {
 
 constexpr int kMinuteMs = 10000;

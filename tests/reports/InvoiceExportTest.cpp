@@ -12,6 +12,10 @@
 
 #include <QtTest>
 
+using namespace zelvan::db;
+using namespace zelvan::engine;
+using namespace zelvan::reports;
+
 class InvoiceExportTest : public QObject {
     Q_OBJECT
 

@@ -24,6 +24,11 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::engine;
+using namespace zelvan::reports;
+
 namespace {
 
 // Everything a tick touches, as the main window puts it together, on a real database and a real report

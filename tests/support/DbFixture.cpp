@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <odbcinst.h>
 
+using namespace zelvan::db;
+
 namespace {
 // The driver libraries live in the architecture's library folder, which the system's odbcinst.ini
 // leaves implicit; our own configuration names them in full.

@@ -18,7 +18,7 @@ public:
     static QString databaseName() { return QStringLiteral("zelvan.db"); }
     QString databasePath() const { return folder() + databaseName(); }
     // Edits that select the embedded database.
-    DatabaseSettings settings() const;
+    zelvan::db::DatabaseSettings settings() const;
 
     // Runs SQL text on the database through the sqlite3 command-line shell and returns its output.
     QString sqlite(const QString& sql) const;

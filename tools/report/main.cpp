@@ -21,6 +21,9 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 namespace {
 
 enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
@@ -34,7 +37,9 @@ const char* const helpText = R"(Usage:
 Commands:
   check    Reads the layout and reports every fault. With a database, it also runs every
            query (with the given parameters, else the defaults) and checks every column
-           the layout reads against the query's result.
+           the layout reads against the query's result. It changes nothing: the connection
+           is read-only where the driver allows it and every statement runs in a transaction
+           that is rolled back; a statement that is not a query is a fault.
   render   Runs the layout on the database and writes the PDF. An existing OUT.pdf is
            replaced only when the new one is complete. With --png, the same pages are
            written as pictures instead: FOLDER/page-0001.png, page-0002.png ...
@@ -141,6 +146,7 @@ QString parse(const QStringList& arguments, Options& options) {
     return QStringLiteral("verkeerd aantal argumenten voor %1").arg(options.command);
 }
 
+// check opens the connection read-only: it runs the layout's statements only to see that they work.
 QSqlDatabase openDatabase(const Options& options) {
     if (!options.sqlitePath.isEmpty()) {
         // QSQLITE would silently create an empty file for a mistyped path.
@@ -155,7 +161,10 @@ QSqlDatabase openDatabase(const Options& options) {
     }
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
     database.setDatabaseName(options.dsn);
-    database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+    QString connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15");
+    if (options.command == QLatin1String("check"))
+        connectOptions += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+    database.setConnectOptions(connectOptions);
     if (!database.open(options.user, options.password))
         throw AppError(
             QStringLiteral("ODBC-gegevensbron %1: %2").arg(options.dsn, database.lastError().text()));

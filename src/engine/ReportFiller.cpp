@@ -1,11 +1,13 @@
-#include "engine/ReportRun.h"
+#include "engine/ReportFiller.h"
 
 #include "core/AppError.h"
 #include "engine/ScriptHost.h"
 
 #include <QSqlError>
 
-ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas)
+namespace zelvan::engine {
+
+ReportFiller::ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas)
     : m_layout(layout), m_canvas(canvas), m_painter(canvas, layout, *this),
       m_groupValues(layout.groups.size()), m_bandDataset(layout.mainDataset) {
     openDetailConnection(database);
@@ -18,7 +20,7 @@ ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PageCan
         m_variables.emplace_back(variable.function);
 }
 
-ReportRun::~ReportRun() {
+ReportFiller::~ReportFiller() {
     m_datasets.clear();
     if (m_detailConnection.isValid()) {
         const QString name = m_detailConnection.connectionName();
@@ -30,7 +32,7 @@ ReportRun::~ReportRun() {
 
 // A server connection (SQL Server through FreeTDS) runs one statement at a time: while the main dataset's
 // rows are still being read, its detail datasets need a connection of their own.
-void ReportRun::openDetailConnection(const QSqlDatabase& database) {
+void ReportFiller::openDetailConnection(const QSqlDatabase& database) {
     bool details = false;
     for (const Dataset& dataset : m_layout.datasets)
         details = details || dataset.role == Dataset::Role::Detail;
@@ -42,11 +44,11 @@ void ReportRun::openDetailConnection(const QSqlDatabase& database) {
         const QString error = m_detailConnection.lastError().text();
         m_detailConnection = {};
         QSqlDatabase::removeDatabase(name);
-        throw AppError(QStringLiteral("Tweede verbinding voor de detaildatasets: %1").arg(error));
+        throw core::AppError(QStringLiteral("Tweede verbinding voor de detaildatasets: %1").arg(error));
     }
 }
 
-QVariant ReportRun::value(const Expression& expression) {
+QVariant ReportFiller::value(const Expression& expression) {
     switch (expression.kind) {
     case Expression::Kind::Column: {
         const QueryDataset& dataset = *m_datasets[size_t(expression.dataset)];
@@ -78,7 +80,7 @@ QVariant ReportRun::value(const Expression& expression) {
 
 // Scripts see the current values as global names; they are copied only when a script runs on a row
 // that has changed since the last copy, and only the names the scripts spell out.
-void ReportRun::syncScript() {
+void ReportFiller::syncScript() {
     if (m_scriptStamp == m_stamp)
         return;
     m_scriptStamp = m_stamp;
@@ -122,18 +124,18 @@ void ReportRun::syncScript() {
         scripts.setValue(QStringLiteral("Now"), m_now);
 }
 
-void ReportRun::openDataset(QueryDataset& dataset) {
+void ReportFiller::openDataset(QueryDataset& dataset) {
     const bool first = !dataset.everOpened();
     if (first && m_beforeOpen)
         m_beforeOpen(dataset);
     dataset.open([this](const Expression& expression) { return value(expression); });
     if (first)
         if (const std::vector<LayoutFault> missing = dataset.missingColumns(); !missing.empty())
-            throw AppError(LayoutFault::lines(m_layout.file, missing));
+            throw core::AppError(LayoutFault::lines(m_layout.file, missing));
     ++m_stamp;
 }
 
-void ReportRun::resetVariables(Variable::Reset reset, int group) {
+void ReportFiller::resetVariables(Variable::Reset reset, int group) {
     for (size_t i = 0; i < m_variables.size(); ++i) {
         const Variable& variable = m_layout.variables[i];
         if (variable.reset == reset && (reset != Variable::Reset::Group || variable.group == group))
@@ -141,7 +143,7 @@ void ReportRun::resetVariables(Variable::Reset reset, int group) {
     }
 }
 
-void ReportRun::addRow(int dataset) {
+void ReportFiller::addRow(int dataset) {
     for (size_t i = 0; i < m_variables.size(); ++i) {
         const Variable& variable = m_layout.variables[i];
         if (variable.dataset != dataset)
@@ -151,7 +153,7 @@ void ReportRun::addRow(int dataset) {
     ++m_stamp;
 }
 
-void ReportRun::startPage() {
+void ReportFiller::startPage() {
     m_canvas.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
     ++m_page;
     ++m_stamp;
@@ -177,7 +179,7 @@ void ReportRun::startPage() {
     m_pageEmpty = true;
 }
 
-void ReportRun::endPage() {
+void ReportFiller::endPage() {
     if (m_layout.pageFooter.present)
         m_painter.paint(m_layout.pageFooter, m_layout.margins.left(), m_bodyBottom,
                         m_layout.pageFooter.height, {});
@@ -186,14 +188,14 @@ void ReportRun::endPage() {
         m_pageWritten(m_page);
 }
 
-void ReportRun::newPage() {
+void ReportFiller::newPage() {
     endPage();
     startPage();
 }
 
 // A band that does not fit on an empty page is printed there anyway (and runs over the footer) rather
 // than starting pages for ever.
-void ReportRun::ensure(double height) {
+void ReportFiller::ensure(double height) {
     if (m_breakPending) {
         m_breakPending = false;
         if (!m_pageEmpty) {
@@ -205,7 +207,7 @@ void ReportRun::ensure(double height) {
         newPage();
 }
 
-void ReportRun::place(const Band& band, const QColor& shade) {
+void ReportFiller::place(const Band& band, const QColor& shade) {
     if (!band.present)
         return;
     const double height = m_painter.height(band);
@@ -216,7 +218,7 @@ void ReportRun::place(const Band& band, const QColor& shade) {
     m_breakPending = m_breakPending || band.newPageAfter;
 }
 
-void ReportRun::run() {
+void ReportFiller::run() {
     m_now = QDateTime::currentDateTime();
     // The other datasets are read before the main one, which stays open while the pages are written.
     for (size_t i = 0; i < m_datasets.size(); ++i) {
@@ -237,7 +239,7 @@ void ReportRun::run() {
     endPage();
 }
 
-void ReportRun::walkRows() {
+void ReportFiller::walkRows() {
     QueryDataset& main = *m_datasets[size_t(m_layout.mainDataset)];
     const int levels = int(m_layout.groups.size());
     while (main.next()) {
@@ -266,14 +268,14 @@ void ReportRun::walkRows() {
         endGroups(0);
 }
 
-void ReportRun::endGroups(int downTo) {
+void ReportFiller::endGroups(int downTo) {
     for (int level = m_openLevels - 1; level >= downTo; --level) {
         place(m_layout.groups[size_t(level)].footer);
         m_openLevels = level;
     }
 }
 
-void ReportRun::startGroups(int from, bool firstRow) {
+void ReportFiller::startGroups(int from, bool firstRow) {
     const int levels = int(m_layout.groups.size());
     bool newPageWanted = false;
     for (int level = from; level < levels; ++level) {
@@ -313,7 +315,7 @@ void ReportRun::startGroups(int from, bool firstRow) {
 // The height of the group starting at the current row: its headers, rows, inner groups' headers and
 // footers and its own footers, found by reading the group's rows ahead (they are held until printed).
 // Groups on scripts and sub-details are not looked into: such a group is measured by its first row.
-double ReportRun::wholeGroupHeight(int level) {
+double ReportFiller::wholeGroupHeight(int level) {
     const int levels = int(m_layout.groups.size());
     double height = m_layout.detail.present ? m_painter.height(m_layout.detail) : 0;
     for (int l = level; l < levels; ++l) {
@@ -347,7 +349,7 @@ double ReportRun::wholeGroupHeight(int level) {
     return height;
 }
 
-void ReportRun::printDetail() {
+void ReportFiller::printDetail() {
     const double height = m_layout.detail.present ? m_painter.height(m_layout.detail) : 0;
     ensure(height);
     addRow(m_layout.mainDataset);
@@ -358,7 +360,7 @@ void ReportRun::printDetail() {
     ++m_rowInGroup;
 }
 
-void ReportRun::printSubDetails() {
+void ReportFiller::printSubDetails() {
     for (const SubDetail& sub : m_layout.subDetails) {
         QueryDataset& dataset = *m_datasets[size_t(sub.dataset)];
         openDataset(dataset);
@@ -378,3 +380,5 @@ void ReportRun::printSubDetails() {
         ++m_stamp;
     }
 }
+
+} // namespace zelvan::engine

@@ -13,16 +13,18 @@
 #include <memory>
 #include <vector>
 
+namespace zelvan::engine {
+
 // One run of a loaded layout: opens its datasets, walks the main dataset's rows once, keeps groups and
 // variables, decides where each band falls and has it painted, and ends every page as soon as it is full.
 // Nothing of a finished page or a passed row is kept.
-class ReportRun : private ExpressionValues {
+class ReportFiller : private ExpressionValues {
 public:
     using BeforeOpen = std::function<void(ReportDataset&)>;
     using PageWritten = std::function<void(int pages)>;
 
-    ReportRun(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas);
-    ~ReportRun() override;
+    ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas);
+    ~ReportFiller() override;
     void setBeforeOpen(BeforeOpen handler) { m_beforeOpen = std::move(handler); }
     void setPageWritten(PageWritten handler) { m_pageWritten = std::move(handler); }
 
@@ -74,3 +76,5 @@ private:
     int m_bandDataset = -1;
     quint64 m_stamp = 1, m_scriptStamp = 0;
 };
+
+} // namespace zelvan::engine
