@@ -1,5 +1,7 @@
 #include "engine/BandPainter.h"
 
+#include "core/AppError.h"
+
 #include <cmath>
 
 namespace zelvan::engine {
@@ -83,9 +85,17 @@ BandPainter::Look BandPainter::look(const Element& element) {
 
 QString BandPainter::formatted(const QVariant& value, const ValueFormat& format,
                                const Element& element) const {
-    if (value.isNull())
+    if (ValueFormat::isMissing(value))
         return element.nullText;
-    return format.format(value, m_layout.formatLocale);
+    try {
+        return format.format(value, m_layout.formatLocale);
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("%1:%2:%3: %4")
+                                 .arg(m_layout.file)
+                                 .arg(element.line)
+                                 .arg(element.column)
+                                 .arg(error.message()));
+    }
 }
 
 void BandPainter::appendValue(QString& text, const Expression& value, const ValueFormat& format,
@@ -130,11 +140,12 @@ QString BandPainter::elided(const QString& text, FontId fontId, double size, dou
     double used = m_canvas.textWidth(fontId, size, ellipsis);
     qsizetype keep = 0;
     while (keep < text.size()) {
-        const double next = m_canvas.textWidth(fontId, size, QStringView(text).mid(keep, 1));
+        const qsizetype units = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+        const double next = m_canvas.textWidth(fontId, size, QStringView(text).mid(keep, units));
         if (used + next > width)
             break;
         used += next;
-        ++keep;
+        keep += units;
     }
     return text.left(keep) + ellipsis;
 }
@@ -208,13 +219,35 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
         }
         m_canvas.drawText(x, lineBaseline, fontId, size, lines[i]);
     }
+    warnAboutMissing(element);
+}
+
+void BandPainter::warnAboutMissing(const Element& element) {
+    const QString missing = m_canvas.takeMissingCharacters();
+    if (missing.isEmpty())
+        return;
+    const QString place = QStringLiteral("%1:%2:%3").arg(m_layout.file).arg(element.line).arg(element.column);
+    for (const char32_t c : missing.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (m_warned.contains(place + character))
+            continue;
+        m_warned.insert(place + character);
+        m_warnings << QStringLiteral("%1: waarschuwing: geen geïnstalleerd lettertype heeft het teken "
+                                     "\"%2\" (U+%3); het wordt als leeg vak gedrukt")
+                          .arg(place, character,
+                               QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'));
+    }
 }
 
 void BandPainter::paintPageCount(const Element& element, const TextLook& look, const QRectF& box) {
     const FontId fontId = font(look);
     m_canvas.setFillColor(look.color);
+    const QStringList around = aroundPageCount(element);
+    // Finds the characters no font has while the place is known; the count itself is digits.
+    m_canvas.textWidth(fontId, look.size, around.join(QString()));
     m_canvas.drawPageCountText(box, box.top() + m_canvas.metrics(fontId).ascent * look.size, fontId,
-                               look.size, look.align, aroundPageCount(element));
+                               look.size, look.align, around);
+    warnAboutMissing(element);
 }
 
 void BandPainter::paint(const Band& band, double left, double top, double height, const QColor& shade) {

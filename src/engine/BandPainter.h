@@ -4,6 +4,8 @@
 #include "engine/Layout.h"
 #include "engine/PageCanvas.h"
 
+#include <QSet>
+#include <QStringList>
 #include <vector>
 
 namespace zelvan::engine {
@@ -16,6 +18,9 @@ public:
     BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values);
 
     double height(const Band& band);
+    // "FILE:LINE:COLUMN: waarschuwing: …" for every element whose text held characters no installed font
+    // has, once per element and character.
+    const QStringList& warnings() const { return m_warnings; }
     // left and top in points on the page; shade fills the band's full width first when valid.
     void paint(const Band& band, double left, double top, double height, const QColor& shade);
 
@@ -37,6 +42,7 @@ private:
     QString elided(const QString& text, FontId font, double size, double width) const;
     void paintText(const Element& element, const Look& look, const QString& text, const QRectF& box);
     void paintPageCount(const Element& element, const TextLook& look, const QRectF& box);
+    void warnAboutMissing(const Element& element);
 
     PageCanvas& m_canvas;
     const Layout& m_layout;
@@ -49,6 +55,8 @@ private:
     };
     std::vector<FontChoice> m_fonts;
     double m_width;
+    QStringList m_warnings;
+    QSet<QString> m_warned; // element place and character
 };
 
 } // namespace zelvan::engine

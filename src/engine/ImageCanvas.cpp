@@ -174,6 +174,11 @@ double ImageCanvas::textWidth(FontId font, double sizePt, QStringView text) cons
     return d->measure.textWidth(font, sizePt, text);
 }
 
+// The pictures draw from the text's own font only: a character from a fallback font takes its room, blank.
+QString ImageCanvas::takeMissingCharacters() {
+    return d->measure.takeMissingCharacters();
+}
+
 void ImageCanvas::beginPage(double widthPt, double heightPt) {
     if (d->finished)
         throw core::AppError(QStringLiteral("De pagina's zijn al afgesloten"));

@@ -25,6 +25,7 @@ public:
     FontId font(const QString& family, bool bold, bool italic) override;
     FontMetrics metrics(FontId font) const override;
     double textWidth(FontId font, double sizePt, QStringView text) const override;
+    QString takeMissingCharacters() override;
 
     void beginPage(double widthPt, double heightPt) override;
     void setFillColor(const QColor& colour) override;

@@ -35,6 +35,9 @@ public:
     virtual FontMetrics metrics(FontId font) const = 0;
     // The advance width of text in points; called for every field of every row.
     virtual double textWidth(FontId font, double sizePt, QStringView text) const = 0;
+    // The characters that no installed font has, measured or drawn since the last call: each prints as
+    // the font's missing-glyph box.
+    virtual QString takeMissingCharacters() = 0;
 
     // Ends the open page first, if any.
     virtual void beginPage(double widthPt, double heightPt) = 0;

@@ -14,7 +14,8 @@ using PdfFontId = FontId;
 using PdfFontMetrics = FontMetrics;
 
 // Streams one PDF document: every page is written to the device when it ends, so memory does not grow
-// with the number of pages. Fonts (embedded TrueType, WinAnsi encoding), the deferred texts, the page
+// with the number of pages. Fonts (embedded TrueType subsets as Unicode CID fonts, with a map back to
+// Unicode so that text extracts exactly), the deferred texts, the page
 // tree, the info dictionary, the xref table and the trailer are written by finish().
 // Every failure (font not found, device write error) throws AppError with a clear message; so does a
 // drawing call without an open page, an unknown font id, a coordinate that is not a finite number, and
@@ -34,7 +35,10 @@ public:
     PdfFontId font(const QString& family, bool bold, bool italic) override;
     PdfFontMetrics metrics(PdfFontId font) const override;
     // The advance width of text in points; fast (cached per character), called for every field of every row.
+    // A character the font lacks is measured and drawn in the installed font nearest to it that has it.
     double textWidth(PdfFontId font, double sizePt, QStringView text) const override;
+    // Each missing character also extracts as U+FFFD.
+    QString takeMissingCharacters() override;
 
     // Ends the open page first, if any.
     void beginPage(double widthPt, double heightPt) override;
@@ -44,8 +48,8 @@ public:
     void fillRect(const QRectF& rect) override;
     void strokeRect(const QRectF& rect) override;
     void drawLine(const QPointF& from, const QPointF& to) override;
-    // Text on one line, its baseline at y, starting at x, in the current fill colour. Characters outside
-    // Windows-1252 are written as '?'.
+    // Text on one line, its baseline at y, starting at x, in the current fill colour. Control characters
+    // are left out. Right-to-left text is drawn in the order it is stored, unshaped.
     void drawText(double x, double baselineY, PdfFontId font, double sizePt, QStringView text) override;
     // An image scaled into rect; the same cacheKey (e.g. QImage::cacheKey() or a hash of the file) is written
     // to the file once and reused on every page.

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace zelvan::engine {
 
@@ -84,6 +85,7 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
         throw core::AppError(place + QStringLiteral(": ") + m_query.lastError().text());
     m_hasRow = false;
     m_ahead.clear();
+    m_odbc = OdbcRowReader::attach(m_query);
     if (!m_everOpened) {
         m_everOpened = true;
         const QSqlRecord record = m_query.record();
@@ -98,6 +100,10 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
             m_recordIndex.push_back(record.indexOf(column));
         m_current.resize(m_recordIndex.size());
         m_previous.resize(m_recordIndex.size());
+        for (size_t slot = 0; slot < m_recordIndex.size(); ++slot)
+            if (m_recordIndex[slot] >= 0)
+                m_readOrder.emplace_back(m_recordIndex[slot], slot);
+        std::sort(m_readOrder.begin(), m_readOrder.end());
     }
 }
 
@@ -125,8 +131,19 @@ bool QueryDataset::fetch(std::vector<QVariant>& row) {
         return false;
     }
     row.resize(m_recordIndex.size());
-    for (size_t i = 0; i < m_recordIndex.size(); ++i)
-        row[i] = m_query.value(m_recordIndex[i]);
+    if (!m_odbc) {
+        for (size_t i = 0; i < m_recordIndex.size(); ++i)
+            row[i] = m_query.value(m_recordIndex[i]);
+        return true;
+    }
+    try {
+        for (size_t i = 0; i < m_readOrder.size(); ++i)
+            row[m_readOrder[i].second] = i > 0 && m_readOrder[i].first == m_readOrder[i - 1].first
+                                             ? row[m_readOrder[i - 1].second]
+                                             : m_odbc->read(m_readOrder[i].first);
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, error.message()));
+    }
     return true;
 }
 

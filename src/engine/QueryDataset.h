@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Layout.h"
+#include "engine/OdbcRowReader.h"
 #include "engine/ReportDataset.h"
 
 #include <QSqlDatabase>
@@ -65,6 +66,8 @@ private:
     std::vector<std::optional<QString>> m_texts;
     std::vector<QVariant> m_values;
     std::vector<int> m_recordIndex;
+    std::vector<std::pair<int, size_t>> m_readOrder; // (result column, slot) by ascending column
+    std::unique_ptr<OdbcRowReader> m_odbc;           // set while an ODBC query runs
     std::vector<QVariant> m_current, m_previous;
     std::deque<std::vector<QVariant>> m_ahead;
     QStringList m_resultNames;

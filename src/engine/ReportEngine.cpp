@@ -18,6 +18,7 @@ public:
     BeforeOpenDataset beforeOpen;
     PageWritten pageWritten;
     QString loadFailure;
+    QStringList warnings;
 };
 
 ReportEngine::ReportEngine() : d(std::make_unique<Private>()) {}
@@ -36,10 +37,15 @@ QString ReportEngine::loadFailure() const {
     return d->loadFailure;
 }
 
+QStringList ReportEngine::warnings() const {
+    return d->warnings;
+}
+
 std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
     LayoutLoader loader;
     std::optional<Layout> layout = loader.load(layoutFile);
     d->loadFailure = layout ? QString() : loader.faultText();
+    d->warnings.clear();
     return layout;
 }
 
@@ -62,6 +68,7 @@ void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, Page
     });
     filler.setPageWritten(d->pageWritten);
     filler.run();
+    d->warnings = filler.warnings();
     canvas.finish();
 }
 

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
     // Why the last ExportLayout returned false, every fault on its own line as "FILE:LINE:COLUMN: message";
     // empty after a layout that loaded.
     QString loadFailure() const;
+    // What the last export printed in a way the layout did not ask for (a character no installed font has),
+    // each as "FILE:LINE:COLUMN: waarschuwing: …"; the PDF was written.
+    QStringList warnings() const;
 
 private:
     std::optional<Layout> load(const QString& layoutFile);

@@ -84,35 +84,49 @@ QVariant ReportFiller::value(const Expression& expression) {
 }
 
 // Scripts see the current values as global names; they are copied only when a script runs on a row
-// that has changed since the last copy.
+// that has changed since the last copy, and only the names the scripts spell out.
 void ReportFiller::syncScript() {
     if (m_scriptStamp == m_stamp)
         return;
     m_scriptStamp = m_stamp;
     ScriptHost& scripts = *m_layout.scripts;
-    QVariantMap bandRow;
+    std::vector<std::pair<const QString*, QVariant>> bandValues;
     for (size_t d = 0; d < m_datasets.size(); ++d) {
         const QueryDataset& dataset = *m_datasets[d];
-        if (!dataset.everOpened())
+        const bool asObject = scripts.mentions(m_layout.datasets[d].name);
+        const bool band = int(d) == m_bandDataset;
+        if (!dataset.everOpened() || (!asObject && !band))
             continue;
         const bool previous = m_footerMode && int(d) == m_layout.mainDataset;
         QVariantMap row;
-        for (int slot = 0; slot < dataset.slotNames().size(); ++slot)
-            row.insert(dataset.slotNames()[slot], !dataset.hasRow() ? QVariant()
-                                                  : previous        ? dataset.previousValue(slot)
-                                                                    : dataset.value(slot));
-        scripts.setValue(m_layout.datasets[d].name, row);
-        if (int(d) == m_bandDataset)
-            bandRow = row;
+        for (int slot = 0; slot < dataset.slotNames().size(); ++slot) {
+            const QString& name = dataset.slotNames()[slot];
+            const bool asName = band && scripts.mentions(name);
+            if (!asObject && !asName)
+                continue;
+            const QVariant value = !dataset.hasRow() ? QVariant()
+                                   : previous        ? dataset.previousValue(slot)
+                                                     : dataset.value(slot);
+            if (asObject)
+                row.insert(name, value);
+            if (asName)
+                bandValues.emplace_back(&name, value);
+        }
+        if (asObject)
+            scripts.setValue(m_layout.datasets[d].name, row);
     }
     // The band's own columns come last: a column named like a dataset is the column.
-    for (auto it = bandRow.constBegin(); it != bandRow.constEnd(); ++it)
-        scripts.setValue(it.key(), it.value());
+    for (const auto& [name, value] : bandValues)
+        scripts.setValue(*name, value);
     for (size_t i = 0; i < m_variables.size(); ++i)
-        scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
-    scripts.setValue(QStringLiteral("PageNumber"), m_page);
-    scripts.setValue(QStringLiteral("RowNumber"), m_rowNumber);
-    scripts.setValue(QStringLiteral("Now"), m_now);
+        if (scripts.mentions(m_layout.variables[i].name))
+            scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
+    if (scripts.mentions(QStringLiteral("PageNumber")))
+        scripts.setValue(QStringLiteral("PageNumber"), m_page);
+    if (scripts.mentions(QStringLiteral("RowNumber")))
+        scripts.setValue(QStringLiteral("RowNumber"), m_rowNumber);
+    if (scripts.mentions(QStringLiteral("Now")))
+        scripts.setValue(QStringLiteral("Now"), m_now);
 }
 
 void ReportFiller::openDataset(QueryDataset& dataset) {

@@ -30,6 +30,7 @@ public:
 
     // Draws all pages; the caller finishes the canvas. Throws AppError on any failure.
     void run();
+    const QStringList& warnings() const { return m_painter.warnings(); }
 
 private:
     void openDetailConnection(const QSqlDatabase& database);

@@ -79,6 +79,9 @@ private slots:
     void formatsStylesScriptsAndMasterDetail();
     void scriptThatRunsForeverIsStopped();
     void odbcReportConnection();
+    void integersArriveWholeThroughEveryDriver_data();
+    void integersArriveWholeThroughEveryDriver();
+    void numberThatIsNotFiniteIsALocatedFault();
 
 private:
     QString write(const QString& name, const QString& text);
@@ -658,6 +661,68 @@ void ReportEngineTest::odbcReportConnection() {
              qPrintable(text));
     const QString lines = PdfReadBack::pageText(details, 1).simplified();
     QCOMPARE(lines, QStringLiteral("Anna rit 1,25 rit 2,50 Bert rit 4,00"));
+}
+
+void ReportEngineTest::integersArriveWholeThroughEveryDriver_data() {
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("sqlite") << false;
+    // The SQLite ODBC driver announces INTEGER and untyped columns as 32-bit SQL_INTEGER.
+    QTest::newRow("odbc") << true;
+}
+
+void ReportEngineTest::integersArriveWholeThroughEveryDriver() {
+    QFETCH(bool, odbc);
+    const QString sql = QStringLiteral("CREATE TABLE z (a INTEGER, b, c BIGINT, d REAL, e TEXT);"
+                                       "INSERT INTO z VALUES (1000000000000, 9007199254740993, "
+                                       "-9007199254740993, 0.1, 'Zoë');");
+    DbFixture fixture;
+    QSqlDatabase database;
+    if (odbc) {
+        fixture.sqlite(sql);
+        // Written through unixODBC, which then forgets the odbc.ini of an earlier fixture.
+        fixture.addDataSource(
+            QStringLiteral("ZelvanGetallen"),
+            {QStringLiteral("Driver=SQLite3"), QStringLiteral("Database=") + fixture.databasePath()});
+        database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("odbc"));
+        database.setDatabaseName(QStringLiteral("ZelvanGetallen"));
+    } else {
+        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("odbc"));
+        database.setDatabaseName(fixture.databasePath());
+    }
+    QVERIFY2(database.open(), qPrintable(database.lastError().text()));
+    if (!odbc)
+        for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts))
+            QVERIFY(QSqlQuery(database).exec(statement));
+    const QString layout = write(QStringLiteral("z.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="z"><sql>SELECT e, d, c, b, a, a + 1 AS f FROM z</sql></dataset>
+  <detail height="5"><field x="0" y="0" width="180" height="5" text="{a:#,##0} {b} {c:#,##0} {d:0.0} {e} {f}"/></detail>
+</report>)"));
+    const QString pdf = m_dir->filePath(QStringLiteral("z.pdf"));
+    ReportEngine engine;
+    const bool exported = engine.ExportLayout(layout, PdfExportFilter(pdf), database);
+    database.close();
+    database = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("odbc"));
+    QVERIFY2(exported, qPrintable(engine.loadFailure()));
+    QCOMPARE(
+        PdfReadBack::text(pdf).simplified(),
+        QStringLiteral("1.000.000.000.000 9007199254740993 -9.007.199.254.740.993 0,1 Zoë 1000000000001"));
+}
+
+// An infinite quotient is a fault at the field that shows it, never a word on the page.
+void ReportEngineTest::numberThatIsNotFiniteIsALocatedFault() {
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("deling.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="d"><sql>SELECT km FROM ritten</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="50" height="5" expression="km / 0" format="0.00"/></detail>
+</report>)"));
+    try {
+        exportLayout(layout, m_dir->filePath(QStringLiteral("deling.pdf")));
+        QFAIL("the run must fail");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().startsWith(layout + QStringLiteral(":4:5: ")), qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(ReportEngineTest)

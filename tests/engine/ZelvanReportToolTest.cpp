@@ -62,6 +62,14 @@ void ZelvanReportToolTest::initTestCase() {
   <variable name="KM" function="sum" expression="km"/>
 </report>
 )"));
+    write(QStringLiteral("tekens.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten"><sql>SELECT chauffeur FROM ritten WHERE km &gt; 3</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="80" height="5" text="{chauffeur} Łukasz Ελλάδα Москва %1"/>
+  </detail>
+</report>
+)")
+                                            .arg(QString::fromUcs4(U"\U0010FFFD", 1)));
     write(QStringLiteral("query.QR3"), QStringLiteral(R"(<report formatVersion="1">
   <dataset name="weg"><sql>SELECT x FROM geen_tabel</sql></dataset>
 </report>
@@ -127,6 +135,11 @@ void ZelvanReportToolTest::commands_data() {
                                            QStringLiteral("MIN=3,5")}
                             << 0 << ""
                             << "Bert 4,0";
+    QTest::newRow("character no installed font has")
+        << QStringList{QStringLiteral("render"), QStringLiteral("tekens.QR3"), QStringLiteral("out.pdf"), db,
+                       QStringLiteral("sqlite:r.db")}
+        << 0 << "tekens.QR3:4:5: waarschuwing: geen geïnstalleerd lettertype heeft het teken"
+        << "Bert Łukasz Ελλάδα Москва";
     QTest::newRow("parameter that does not convert")
         << QStringList{QStringLiteral("render"),      QStringLiteral("goed.QR3"),
                        QStringLiteral("out.pdf"),     db,

@@ -232,6 +232,8 @@ int render(const Options& options, const Layout& layout) {
         err() << engine.loadFailure() << '\n';
         return Failure;
     }
+    for (const QString& warning : engine.warnings())
+        err() << warning << '\n';
     return Success;
 }
 
