@@ -29,6 +29,8 @@ public:
     int addExpression(const QString& source, QString& error);
 
     void setValue(const QString& name, const QVariant& value);
+    // Whether a global of that name exists now: a built-in (Math, parseInt ...) or one a <script> defined.
+    bool hasGlobal(const QString& name) const { return m_engine.globalObject().hasProperty(name); }
     // The result of expression index; a failure throws AppError with the script's message.
     QVariant evaluate(int index);
 
