@@ -138,6 +138,26 @@ Expression LayoutReferences::nameExpression(const LayoutNode& node, const QStrin
     return result;
 }
 
+// The first function the expression calls by a plain name that no built-in or <script> defines; the
+// call would fail on the first row.
+QString LayoutReferences::unknownFunction(const QString& source) {
+    static const QRegularExpression strings(QStringLiteral(R"('(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*"|`[^`]*`)"));
+    static const QRegularExpression call(QStringLiteral(R"((?<![\w.$])([A-Za-z_$][\w$]*)\s*\()"));
+    static const QStringList keywords = {
+        QStringLiteral("if"),       QStringLiteral("for"),    QStringLiteral("while"),
+        QStringLiteral("switch"),   QStringLiteral("return"), QStringLiteral("typeof"),
+        QStringLiteral("function"), QStringLiteral("catch"),  QStringLiteral("void"),
+        QStringLiteral("in"),       QStringLiteral("of"),     QStringLiteral("new")};
+    QString code = source;
+    code.replace(strings, QStringLiteral("''"));
+    for (auto it = call.globalMatch(code); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!keywords.contains(name) && !scripts().hasGlobal(name))
+            return name;
+    }
+    return {};
+}
+
 Expression LayoutReferences::scriptExpression(const LayoutNode& node, Expression result) {
     static const QRegularExpression pageCount(QStringLiteral("(?<![\\w.])PageCount\\b"));
     if (result.source.contains(pageCount)) {
@@ -145,6 +165,13 @@ Expression LayoutReferences::scriptExpression(const LayoutNode& node, Expression
                                             "een script: het aantal pagina's is pas bekend als de laatste "
                                             "pagina af is")
                                  .arg(result.source));
+        return result;
+    }
+    if (const QString unknown = unknownFunction(result.source); !unknown.isEmpty()) {
+        m_reader.fault(node,
+                       QStringLiteral("script \"%1\": onbekende functie %2 (geen ingebouwde functie en niet "
+                                      "gedefinieerd in een <script>)")
+                           .arg(result.source, unknown));
         return result;
     }
     QString error;

@@ -47,6 +47,7 @@ private:
     Expression parameterExpression(const LayoutNode& node, const QString& name, int dataset);
     Expression nameExpression(const LayoutNode& node, const QString& qualifier, const QString& name,
                               int dataset);
+    QString unknownFunction(const QString& source);
     Expression scriptExpression(const LayoutNode& node, Expression result);
 
     Layout& m_layout;

@@ -33,6 +33,8 @@ public:
     // given to a name no script spells out (this["km"]) is not looked for.
     bool mentions(const QString& name) const { return m_names.contains(name); }
     void setValue(const QString& name, const QVariant& value);
+    // Whether a global of that name exists now: a built-in (Math, parseInt ...) or one a <script> defined.
+    bool hasGlobal(const QString& name) const { return m_engine.globalObject().hasProperty(name); }
     // The result of expression index; a failure throws AppError with the script's message.
     QVariant evaluate(int index);
 

@@ -473,6 +473,9 @@ void ReportEngineTest::everyFaultNamesItsPlace_data() {
     QTest::newRow("PageCount in a variable")
         << QByteArray(R"(<variable name="v" function="sum" expression="PageCount"/>)")
         << "3:1: <variable>: PageCount kan alleen in een veld staan, niet in een variabele";
+    QTest::newRow("unknown function")
+        << field(R"x(expression="afronden(km) + Math.round(km)")x")
+        << "3:20: <field>: script \"afronden(km) + Math.round(km)\": onbekende functie afronden";
     QTest::newRow("empty sql") << QByteArray(R"(<dataset name="leeg"><sql> </sql></dataset>)")
                                << "3:1: <dataset>: <sql> is leeg";
     QTest::newRow("script failing on a row")
