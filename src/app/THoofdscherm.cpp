@@ -198,7 +198,8 @@ void THoofdscherm::connectHandlers() {
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
     onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        // Trays that speak StatusNotifierItem report every click as Trigger, never as DoubleClick.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_log.guard([this] { Details1Click(); });
     });
 }

@@ -1,4 +1,5 @@
 #include "app/InstanceLock.h"
+#include "app/LogFile.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
 #include "app/StandardErrorLog.h"
@@ -124,6 +125,8 @@ int main(int argc, char* argv[]) {
     }
 
     SystemClock clock;
+    // Made before the window, so that the lines the window writes while it closes still reach the file.
+    LogFile logFile(programFolder + QStringLiteral("Logs"), clock);
     QtDialogs desktopDialogs;
     LoggingDialogs headlessDialogs;
     Dialogs& dialogs = mode == RunMode::Desktop ? static_cast<Dialogs&>(desktopDialogs) : headlessDialogs;
@@ -131,6 +134,7 @@ int main(int argc, char* argv[]) {
     app.setActivityLog(&Hoofdscherm.log());
     headlessDialogs.setActivityLog(&Hoofdscherm.log());
     StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce || mode == RunMode::Status);
+    logFile.follow(Hoofdscherm.log());
 
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
                      &QWidget::close);

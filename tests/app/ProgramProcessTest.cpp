@@ -516,9 +516,9 @@ private slots:
         QTest::newRow("decimal, negative") << 2 << "bedrag"
                                            << "-0,50"
                                            << "";
-        // The PDF's text is in Windows-1252: what it cannot hold prints as "?".
+        // The PDF prints every character its fonts have, also outside Windows-1252.
         QTest::newRow("nvarchar outside Windows-1252") << 1 << "naam"
-                                                       << "?ód?"
+                                                       << "Łódź"
                                                        << "";
         QTest::newRow("nvarchar inside Windows-1252") << 2 << "naam"
                                                       << "Ærø"

@@ -282,6 +282,24 @@ private slots:
                     .contains(qMakePair(QStringLiteral("xODBC_Text"), QStringLiteral("new"))));
     }
 
+    void trayIconClickRestoresTheHiddenWindow_data() {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("restores");
+        QTest::newRow("single click") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << true;
+        QTest::newRow("menu") << QSystemTrayIcon::Context << false;
+    }
+
+    void trayIconClickRestoresTheHiddenWindow() {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, restores);
+        auto window = start();
+        window->show();
+        window->hide();
+        emit window->trayIcon().activated(reason);
+        QCOMPARE(window->isVisible(), restores);
+    }
+
     void testButtonUsesTheTypedSettings() {
         DbFixture database;
         THoofdscherm window(database.folder(), m_clock, m_dialogs);
