@@ -4,6 +4,9 @@
 #include "mail/MailAddress.h"
 #include "mail/MimeMessage.h"
 
+using namespace zelvan::core;
+using namespace zelvan::mail;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString list = QString::fromUtf8(FuzzInput::bytes(data, size));
     QList<MailAddress> usable;

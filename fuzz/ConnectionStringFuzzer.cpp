@@ -13,6 +13,9 @@
 #include <QPair>
 #include <QString>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 namespace {
 using Pairs = QList<QPair<QString, QString>>;
 

@@ -3,6 +3,8 @@
 #include "app/ElfSection.h"
 #include "app/VersionInfoReader.h"
 
+using namespace zelvan::app;
+
 // The section lookup alone, then the whole version read of the program's own file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzInput::asFile(data, size, QStringLiteral("program"));

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+using namespace zelvan::engine;
+
 // The loader either gives a layout or names at least one fault: never both, never neither.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;

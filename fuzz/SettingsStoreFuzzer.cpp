@@ -3,6 +3,9 @@
 #include "app/SettingsStore.h"
 #include "core/AppError.h"
 
+using namespace zelvan::core;
+using namespace zelvan::app;
+
 namespace {
 
 // One property of each kind, under names the main window uses.

@@ -3,6 +3,9 @@
 #include "core/AppError.h"
 #include "mail/SmtpReplyReader.h"
 
+using namespace zelvan::core;
+using namespace zelvan::mail;
+
 namespace {
 
 struct Outcome {

@@ -2,6 +2,8 @@
 
 #include "app/VersionBlock.h"
 
+using namespace zelvan::app;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VersionBlock block(FuzzInput::bytes(data, size));
     block.fixedFileInfo();

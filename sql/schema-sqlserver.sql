@@ -242,3 +242,36 @@ CREATE TABLE TRANSACTIES (
     tra_opmerking varchar(254)
 );
 GO
+
+-- One row per delivery of a subscription's period: written when the period is claimed, then kept up to date
+-- through sending, retries and the end (sent, given up). Times ending in _utc are UTC, set by the database.
+CREATE TABLE delivery_ledger (
+    id int identity(1,1) primary key,
+    subscription_id int not null,
+    period varchar(19) not null,
+    description nvarchar(80),
+    layout nvarchar(254) not null,
+    snapshot nvarchar(max) not null,
+    recipients nvarchar(max) not null,
+    pending_rcpt nvarchar(max),
+    refused_rcpt nvarchar(max),
+    pdf_path nvarchar(1024),
+    pdf_sha256 varchar(64),
+    letter nvarchar(max),
+    state varchar(10) not null,
+    attempts int not null,
+    next_attempt_utc datetime,
+    last_error nvarchar(2000),
+    server_reply nvarchar(1000),
+    message_id varchar(255),
+    owner varchar(128),
+    state_since_utc datetime not null,
+    created_utc datetime not null,
+    sent_utc datetime,
+    CONSTRAINT uq_delivery_ledger_period UNIQUE (subscription_id, period)
+);
+
+GO
+
+CREATE INDEX delivery_ledger_open ON delivery_ledger (state, next_attempt_utc);
+GO

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace zelvan::app {
+
 namespace {
 const QColor kTaxiYellow(0xF5, 0xC5, 0x18);
 const QColor kInk(0x20, 0x20, 0x20);
@@ -57,3 +59,5 @@ QPixmap Artwork::logo() {
     drawMark(painter, QRectF(0, 0, 200, 200));
     return pixmap;
 }
+
+} // namespace zelvan::app

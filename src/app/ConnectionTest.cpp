@@ -5,13 +5,15 @@
 #include "core/Dialogs.h"
 #include "db/MainConnection.h"
 
-ConnectionTest::ConnectionTest(MainConnection& connection, Dialogs& dialogs, ActivityLog& log)
+namespace zelvan::app {
+
+ConnectionTest::ConnectionTest(db::MainConnection& connection, core::Dialogs& dialogs, core::ActivityLog& log)
     : m_connection(connection), m_dialogs(dialogs), m_log(log) {}
 
 void ConnectionTest::Button3Click() {
     try {
         m_connection.open();
-    } catch (const AppError& error) {
+    } catch (const core::AppError& error) {
         m_connection.close();
         m_log.replaceAll(error.message());
         m_log.ApplicationEvents1Exception(error);
@@ -21,3 +23,5 @@ void ConnectionTest::Button3Click() {
                           QStringLiteral("Viruv Zelvan SQL werd database met succes geopend"));
     m_connection.close();
 }
+
+} // namespace zelvan::app

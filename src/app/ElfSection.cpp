@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+namespace zelvan::app {
+
 namespace {
 
 // Field offsets of the ELF and section headers that the lookup needs.
@@ -136,3 +138,5 @@ std::optional<QByteArray> ElfSection::read() const {
         return std::nullopt;
     return bytes;
 }
+
+} // namespace zelvan::app

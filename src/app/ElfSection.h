@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace zelvan::app {
+
 // Where one named section of an ELF file (32- or 64-bit, little endian) lies. Every offset and count in
 // the file is checked against its size, so a malformed file is simply a file without the section.
 class ElfSection {
@@ -20,3 +22,5 @@ private:
     quint64 m_offset = 0;
     quint64 m_size = 0;
 };
+
+} // namespace zelvan::app

@@ -3,6 +3,8 @@
 #include "app/ProgramName.h"
 #include "core/AppError.h"
 
+namespace zelvan::app {
+
 InstanceLock::InstanceLock(QString programFolder)
     : m_programFolder(std::move(programFolder)), m_lock(m_programFolder + QStringLiteral("ZelvanVODO.lock")) {
     // The program runs for weeks: only an owner that is gone makes the lock stale, never its age.
@@ -18,16 +20,19 @@ void InstanceLock::acquire() {
         const QString process = m_lock.getLockInfo(&owner, nullptr, nullptr)
                                     ? QStringLiteral(" (proces %1)").arg(owner)
                                     : QString();
-        throw AppError(programCaption() + QStringLiteral(" draait al voor de programmamap ") +
-                       m_programFolder + process + QStringLiteral("; deze tweede start wordt beëindigd."));
+        throw core::AppError(programCaption() + QStringLiteral(" draait al voor de programmamap ") +
+                             m_programFolder + process +
+                             QStringLiteral("; deze tweede start wordt beëindigd."));
     }
     case QLockFile::PermissionError:
-        throw AppError(QStringLiteral("De programmamap ") + m_programFolder +
-                       QStringLiteral(" is niet schrijfbaar; ") + programCaption() +
-                       QStringLiteral(" kan daar niet starten."));
+        throw core::AppError(QStringLiteral("De programmamap ") + m_programFolder +
+                             QStringLiteral(" is niet schrijfbaar; ") + programCaption() +
+                             QStringLiteral(" kan daar niet starten."));
     default:
-        throw AppError(QStringLiteral("Het slot ") + m_lock.fileName() +
-                       QStringLiteral(" kan niet worden gemaakt; ") + programCaption() +
-                       QStringLiteral(" kan niet starten."));
+        throw core::AppError(QStringLiteral("Het slot ") + m_lock.fileName() +
+                             QStringLiteral(" kan niet worden gemaakt; ") + programCaption() +
+                             QStringLiteral(" kan niet starten."));
     }
 }
+
+} // namespace zelvan::app

@@ -3,6 +3,8 @@
 #include <QLockFile>
 #include <QString>
 
+namespace zelvan::app {
+
 // One running copy per program folder: two copies on the same settings and database would each send every
 // due report. The lock file "ZelvanVODO.lock" lives in the program folder as long as this object holds it;
 // one left behind by a process that no longer runs is taken over.
@@ -19,3 +21,5 @@ private:
     QString m_programFolder;
     QLockFile m_lock;
 };
+
+} // namespace zelvan::app

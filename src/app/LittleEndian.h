@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
+namespace zelvan::app {
+
 // Little-endian fields of a byte buffer read from a file. A field that does not lie wholly inside the
 // buffer reads as 0, so a damaged length or offset in the file can never lead to a read outside it.
 namespace LittleEndian {
@@ -24,3 +26,5 @@ inline quint64 word64(const QByteArray& bytes, qsizetype at) {
 }
 
 } // namespace LittleEndian
+
+} // namespace zelvan::app

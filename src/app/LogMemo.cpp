@@ -6,11 +6,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace zelvan::app {
+
 namespace LogMemo {
 
-void follow(const ActivityLog& log, QPlainTextEdit& memo) {
+void follow(const core::ActivityLog& log, QPlainTextEdit& memo) {
     memo.setPlainText(log.lines().join(QLatin1Char('\n')));
-    QObject::connect(&log, &ActivityLog::lineAdded, &memo, [&memo](const QString& line) {
+    QObject::connect(&log, &core::ActivityLog::lineAdded, &memo, [&memo](const QString& line) {
         if (memo.document()->isEmpty()) {
             memo.setPlainText(line);
             return;
@@ -19,7 +21,9 @@ void follow(const ActivityLog& log, QPlainTextEdit& memo) {
         cursor.movePosition(QTextCursor::Start);
         cursor.insertText(line + QLatin1Char('\n'));
     });
-    QObject::connect(&log, &ActivityLog::replaced, &memo, &QPlainTextEdit::setPlainText);
+    QObject::connect(&log, &core::ActivityLog::replaced, &memo, &QPlainTextEdit::setPlainText);
 }
 
 } // namespace LogMemo
+
+} // namespace zelvan::app

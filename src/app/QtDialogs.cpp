@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+namespace zelvan::app {
+
 void QtDialogs::information(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
     box.exec();
@@ -46,3 +48,5 @@ void QtDialogs::showStandard(QMessageBox::Icon icon, const QString& title, const
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
+
+} // namespace zelvan::app

@@ -4,7 +4,9 @@
 
 #include <QMessageBox>
 
-class QtDialogs : public Dialogs {
+namespace zelvan::app {
+
+class QtDialogs : public core::Dialogs {
 public:
     void information(const QString& title, const QString& text) override;
     void warning(const QString& title, const QString& text) override;
@@ -17,3 +19,5 @@ public:
 private:
     static void showStandard(QMessageBox::Icon icon, const QString& title, const QString& text);
 };
+
+} // namespace zelvan::app

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QUrl>
 
+namespace zelvan::app {
+
 void QtShellActions::openUrl(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
@@ -16,3 +18,5 @@ bool QtShellActions::startDetached(const QString& program, const QStringList& ar
 void QtShellActions::requestQuit() {
     QCoreApplication::quit();
 }
+
+} // namespace zelvan::app

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+namespace zelvan::app {
+
 namespace {
 constexpr int kNoVersion = 4;
 constexpr int kSettingsUnreadable = 5;
@@ -34,7 +36,7 @@ int run(const QString& settingsFolder) {
     settings.keepFileUnchanged();
     try {
         settings.restore();
-    } catch (const AppError& error) {
+    } catch (const core::AppError& error) {
         print(stderr, QStringLiteral("ZelvanVODO: ") + error.message());
         return kSettingsUnreadable;
     }
@@ -43,3 +45,5 @@ int run(const QString& settingsFolder) {
 }
 
 } // namespace SelfCheck
+
+} // namespace zelvan::app

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::app {
+
 // "ZelvanVODO --self-check [folder]": what the updater asks of a new release before it may replace the
 // running one. Reads the version block of this executable and the settings file of the folder (the
 // executable's own by default) without changing anything, prints "ZelvanVODO <version>" and returns 0; a
@@ -9,3 +11,5 @@
 namespace SelfCheck {
 int run(const QString& settingsFolder);
 } // namespace SelfCheck
+
+} // namespace zelvan::app

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+namespace zelvan::app {
+
 namespace {
 const QString kRoot = QStringLiteral("Configuration");
 const QString kFormVersion = QStringLiteral("FormVersion");
@@ -121,7 +123,8 @@ SettingsStore::~SettingsStore() {
 void SettingsStore::restore() {
     load();
     if (m_fileUnreadable)
-        throw AppError(QStringLiteral("Het instellingenbestand %1 kan niet gelezen worden").arg(m_filePath));
+        throw core::AppError(
+            QStringLiteral("Het instellingenbestand %1 kan niet gelezen worden").arg(m_filePath));
     bool isNumber = false;
     const int formVersion = formVersionText().toInt(&isNumber);
     if (!isNumber || formVersion >= 0) {
@@ -273,3 +276,5 @@ bool SettingsStore::keepUnreadableFile() const {
     QFile::remove(kept);
     return QFile::copy(m_filePath, kept);
 }
+
+} // namespace zelvan::app

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace zelvan::app {
+
 // The settings file "ZelvanVODO.xml": read once at the restore, changed in memory by every save, written
 // to disk only when the store is destroyed at an orderly program end. A killed process loses the run's
 // changes but never the previous file.
@@ -47,3 +49,5 @@ private:
     bool m_savedSinceRestore = false;
     bool m_keepFile = false;
 };
+
+} // namespace zelvan::app

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace zelvan::app {
+
 namespace StandardErrorLog {
 
 namespace {
@@ -15,13 +17,15 @@ void writeLine(const QString& text) {
 }
 } // namespace
 
-void follow(const ActivityLog& log, bool onTerminalToo) {
+void follow(const core::ActivityLog& log, bool onTerminalToo) {
     if (!onTerminalToo && ::isatty(STDERR_FILENO))
         return;
     for (auto line = log.lines().crbegin(); line != log.lines().crend(); ++line)
         writeLine(*line);
-    QObject::connect(&log, &ActivityLog::lineAdded, &writeLine);
-    QObject::connect(&log, &ActivityLog::replaced, &writeLine);
+    QObject::connect(&log, &core::ActivityLog::lineAdded, &writeLine);
+    QObject::connect(&log, &core::ActivityLog::replaced, &writeLine);
 }
 
 } // namespace StandardErrorLog
+
+} // namespace zelvan::app

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <functional>
 
+namespace zelvan::app {
+
 // One control property kept in the settings file: its element name, its type and how to reach it.
 struct StoredProperty {
     enum class Kind { Text, YesNo, Integer };
@@ -15,3 +17,5 @@ struct StoredProperty {
     std::function<QVariant()> read;
     std::function<void(const QVariant&)> write;
 };
+
+} // namespace zelvan::app

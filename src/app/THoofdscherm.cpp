@@ -8,6 +8,7 @@
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
+#include "reports/DeliveryStatus.h"
 #include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
@@ -22,8 +23,12 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <QTimer>
+
+namespace zelvan::app {
 
 namespace {
 constexpr int kFirstTickMs = 15000;
@@ -56,15 +61,19 @@ template <typename Control> StoredProperty integerProperty(const char* element, 
 }
 } // namespace
 
-THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent,
-                           ShellActions* shell)
+THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
+                           QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
-      ADO([this] { return databaseSettings(); }, m_programFolder),
+      // The embedded database's getdate() is this computer's clock, as the program reads it.
+      ADO([this] { return databaseSettings(); }, m_programFolder, &m_clock),
       RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
       m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
-      m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
+      m_connectionTest(ADO, dialogs, m_log),
+      m_ledger(ADO, QSysInfo::machineHostName() + QLatin1Char(':') +
+                        QString::number(QCoreApplication::applicationPid())),
+      m_claim(ADO), m_mailer(m_log, m_clock) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
@@ -85,32 +94,50 @@ THoofdscherm::THoofdscherm(QString programFolder, const Clock& clock, Dialogs& d
 }
 
 // Both connections are rebuilt from the edits as they read at every connect.
-DatabaseSettings THoofdscherm::databaseSettings() const {
+db::DatabaseSettings THoofdscherm::databaseSettings() const {
     return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
             m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
 }
 
-void THoofdscherm::setupReports(Dialogs& dialogs) {
-    ReportDesignerDialog1.setBeforeOpenDataset([this](ReportDataset& dataset) {
-        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
-    });
-    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{
-        m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
-        m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
+void THoofdscherm::setupReports(core::Dialogs& dialogs) {
+    using namespace reports;
+    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1,
+                                                               m_log, dialogs, m_clock, m_programFolder});
+    m_delivery = std::make_unique<ReportDelivery>(
+        ReportDelivery::Parts{*m_reportRun, m_mailer, m_ledger, m_log, m_clock, m_programFolder});
+    m_tick = std::make_unique<ReportTick>(
+        ReportTick::Parts{m_data, ADO, m_ledger, m_claim, *m_delivery, m_log, m_clock});
     m_scheduler = std::make_unique<ReportScheduler>(
-        m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
+        m_data, *m_tick, *Transparanties,
         ReportScheduler::Controls{[this] { refreshCaption(); },
                                   [this] { return m_ui.VODO_Controle->isChecked(); },
-                                  [this] { return m_ui.TrackTransparantie->value(); }});
+                                  [this] { return m_ui.TrackTransparantie->value(); },
+                                  [this] { return m_ui.chkVerwijderen->isChecked(); },
+                                  [this] { return retryWaits(); }, [this] { return m_version; }});
     m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
 }
 
-void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
+// A list the program cannot read is said once; the standard waits apply meanwhile.
+reports::RetryWaits THoofdscherm::retryWaits() {
+    if (const std::optional<reports::RetryWaits> waits = reports::RetryWaits::parse(m_retryWaits))
+        return *waits;
+    if (!m_retryWaitsRefused) {
+        m_retryWaitsRefused = true;
+        m_log.AddLogLine(
+            QStringLiteral(" - Herhaalwachttijden_Text \"%1\" in ZelvanVODO.xml is geen lijst als "
+                           "\"%2\"; die standaard geldt")
+                .arg(m_retryWaits, reports::RetryWaits::standardText()));
+    }
+    return reports::RetryWaits();
+}
+
+void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
     if (!shell) {
         m_desktop = std::make_unique<QtShellActions>();
         shell = m_desktop.get();
     }
-    QdrAppUpdate1 = new TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1 =
+        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -121,15 +148,15 @@ void THoofdscherm::setupLiveUpdate(Dialogs& dialogs, ShellActions* shell) {
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
 }
 
-void THoofdscherm::setupSms(Dialogs& dialogs) {
-    WebPost1 = new TWebPost(dialogs, this);
+void THoofdscherm::setupSms(core::Dialogs& dialogs) {
+    WebPost1 = new sms::TWebPost(dialogs, this);
     WebPost1->setObjectName(QStringLiteral("WebPost1"));
     WebPost1->Agent = QStringLiteral("Zelvan");
     WebPost1->Port = 80;
     WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
         WebPost1Error(sender, text, code);
     };
-    m_sms = std::make_unique<SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -171,12 +198,13 @@ void THoofdscherm::connectHandlers() {
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
     onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        // Trays that speak StatusNotifierItem report every click as Trigger, never as DoubleClick.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_log.guard([this] { Details1Click(); });
     });
 }
 
-QList<StoredProperty> THoofdscherm::storedProperties() const {
+QList<StoredProperty> THoofdscherm::storedProperties() {
     return {textProperty("xLoginDatabase_Text", m_ui.xLoginDatabase),
             textProperty("xLoginServer_Text", m_ui.xLoginServer),
             textProperty("xLoginSQL_Text", m_ui.xLoginSQL),
@@ -187,7 +215,10 @@ QList<StoredProperty> THoofdscherm::storedProperties() const {
             integerProperty("Gebruikersnummer_Value", m_ui.Gebruikersnummer),
             textProperty("SMSTestnummer_Text", m_ui.SMSTestnummer),
             textProperty("SMSTestbericht_Text", m_ui.SMSTestbericht),
-            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen)};
+            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen),
+            {QStringLiteral("Herhaalwachttijden_Text"), StoredProperty::Kind::Text, 0, 0,
+             [this] { return QVariant(m_retryWaits); },
+             [this](const QVariant& value) { m_retryWaits = value.toString(); }}};
 }
 
 void THoofdscherm::FormCreate() {
@@ -253,12 +284,17 @@ bool THoofdscherm::runOnce() {
     // No second tick may start while this one lets pending events through.
     Transparanties->stop();
     bool complete = false;
-    m_log.guard([this, &complete] {
-        const ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
-        complete = tick.mailed == tick.run;
-    });
+    m_log.guard([this, &complete] { complete = m_scheduler->TransparantiesTimer().complete(); });
     Transparanties->stop();
     return complete;
+}
+
+bool THoofdscherm::printStatus(QTextStream& out) {
+    m_settings->keepFileUnchanged();
+    Transparanties->stop();
+    bool healthy = false;
+    m_log.guard([this, &out, &healthy] { healthy = reports::DeliveryStatus::print(m_ledger, out); });
+    return healthy;
 }
 
 void THoofdscherm::refreshCaption() {
@@ -267,7 +303,7 @@ void THoofdscherm::refreshCaption() {
 }
 
 void THoofdscherm::SpeedButton4Click() {
-    UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    update::UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
     QdrAppUpdate1->CheckForUpdate(false);
 }
 
@@ -317,3 +353,5 @@ void THoofdscherm::showEvent(QShowEvent* event) {
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
 }
+
+} // namespace zelvan::app

@@ -4,31 +4,47 @@
 #include "app/THoofdschermUi.h"
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
+#include "db/DeliveryLedger.h"
 #include "db/MainConnection.h"
+#include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
 #include "engine/ReportEngine.h"
 #include "reports/InvoiceExport.h"
-#include "reports/ReportParameters.h"
+#include "reports/ReportDelivery.h"
+#include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportScheduler.h"
-#include "reports/SchedulerState.h"
+#include "reports/ReportTick.h"
 #include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
 #include <memory>
 
-class Clock;
-class Dialogs;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTextStream;
 class QTimer;
-class SettingsStore;
+
+namespace zelvan::core {
+class Clock;
+class Dialogs;
 class ShellActions;
-class TQdrAppUpdate;
+} // namespace zelvan::core
+
+namespace zelvan::sms {
 class TWebPost;
+}
+
+namespace zelvan::update {
+class TQdrAppUpdate;
+}
+
+namespace zelvan::app {
+
+class SettingsStore;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -40,19 +56,19 @@ class THoofdscherm : public QWidget {
 public:
     // programFolder: the folder of the executable, ending in "/". Without shell actions the window uses the
     // desktop's own.
-    THoofdscherm(QString programFolder, const Clock& clock, Dialogs& dialogs, QWidget* parent = nullptr,
-                 ShellActions* shell = nullptr);
+    THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
+                 QWidget* parent = nullptr, core::ShellActions* shell = nullptr);
     ~THoofdscherm() override;
 
     const THoofdschermUi& ui() const { return m_ui; }
-    ActivityLog& log() { return m_log; }
+    core::ActivityLog& log() { return m_log; }
     QSystemTrayIcon& trayIcon() { return *RzTrayIcon1; }
     QMenu& popupMenu() { return *PopupMenu1; }
     QTimer& transparantiesTimer() { return *Transparanties; }
-    MainConnection& ado() { return ADO; }
-    DataModel& dataModel() { return m_data; }
-    TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
-    TWebPost& webPost() { return *WebPost1; }
+    db::MainConnection& ado() { return ADO; }
+    db::DataModel& dataModel() { return m_data; }
+    update::TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
+    sms::TWebPost& webPost() { return *WebPost1; }
 
     void FormCreate();
     void Button3Click();
@@ -69,8 +85,11 @@ public:
     void VerzendenSMSViaGateway(const QString& message, const QString& number);
 
     // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
-    // settings file stays as it was. True when every due subscription was run and mailed.
+    // settings file stays as it was. True when every due subscription and every retry was mailed.
     bool runOnce();
+    // Writes the open and the latest deliveries of the delivery ledger to out, one line each; true when
+    // none failed or is unknown. The settings file stays as it was.
+    bool printStatus(QTextStream& out);
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -88,30 +107,36 @@ private:
     void connectHandlers();
     template <typename Sender, typename Signal>
     void onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)());
-    QList<StoredProperty> storedProperties() const;
+    QList<StoredProperty> storedProperties();
     void setCaption(const QString& caption);
     QString versionCaption() const;
     void refreshCaption();
-    void setupReports(Dialogs& dialogs);
-    DatabaseSettings databaseSettings() const;
-    void setupLiveUpdate(Dialogs& dialogs, ShellActions* shell);
-    void setupSms(Dialogs& dialogs);
+    void setupReports(core::Dialogs& dialogs);
+    reports::RetryWaits retryWaits();
+    db::DatabaseSettings databaseSettings() const;
+    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
+    void setupSms(core::Dialogs& dialogs);
 
     QString m_programFolder;
-    const Clock& m_clock;
+    const core::Clock& m_clock;
     THoofdschermUi m_ui;
-    ActivityLog m_log;
-    MainConnection ADO;
-    ReportConnection RapportDatabase;
-    DataModel m_data;
-    TransactionLog m_transactionLog;
+    core::ActivityLog m_log;
+    db::MainConnection ADO;
+    db::ReportConnection RapportDatabase;
+    db::DataModel m_data;
+    db::TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
-    ReportEngine ReportDesignerDialog1;
-    ReportParameters m_reportParameters;
-    SchedulerState m_schedulerState;
-    std::unique_ptr<ReportRun> m_reportRun;
-    std::unique_ptr<ReportScheduler> m_scheduler;
-    std::unique_ptr<InvoiceExport> m_invoiceExport;
+    engine::ReportEngine ReportDesignerDialog1;
+    db::DeliveryLedger m_ledger;
+    db::PeriodClaim m_claim;
+    reports::ReportMailer m_mailer;
+    std::unique_ptr<reports::ReportRun> m_reportRun;
+    std::unique_ptr<reports::ReportDelivery> m_delivery;
+    std::unique_ptr<reports::ReportTick> m_tick;
+    std::unique_ptr<reports::ReportScheduler> m_scheduler;
+    // The waits between the attempts at a report that could not be sent, as the settings file has them.
+    QString m_retryWaits = reports::RetryWaits::standardText();
+    std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;
@@ -119,12 +144,15 @@ private:
     QAction* Sluirten1 = nullptr;
     QTimer* Transparanties = nullptr;
     VersionInfoReader* VersionInfoReader1 = nullptr;
-    std::unique_ptr<ShellActions> m_desktop;
-    QtUpdateWindows m_updateWindows;
-    TQdrAppUpdate* QdrAppUpdate1 = nullptr;
-    TWebPost* WebPost1 = nullptr;
-    std::unique_ptr<SmsGateway> m_sms;
+    std::unique_ptr<core::ShellActions> m_desktop;
+    update::QtUpdateWindows m_updateWindows;
+    update::TQdrAppUpdate* QdrAppUpdate1 = nullptr;
+    sms::TWebPost* WebPost1 = nullptr;
+    std::unique_ptr<sms::SmsGateway> m_sms;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
+    bool m_retryWaitsRefused = false;
 };
+
+} // namespace zelvan::app

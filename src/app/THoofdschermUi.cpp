@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace zelvan::app {
+
 namespace {
 constexpr int kClientWidth = 700;
 constexpr int kClientHeight = 410;
@@ -182,3 +184,5 @@ QWidget* THoofdschermUi::setupUpdate() {
     SpeedButton4->setGeometry(20, 245, 660, 65);
     return tab;
 }
+
+} // namespace zelvan::app

@@ -10,6 +10,8 @@ class QSpinBox;
 class QTabWidget;
 class QWidget;
 
+namespace zelvan::app {
+
 // The controls of the main window with their design-time names, captions, hints and start values.
 struct THoofdschermUi {
     QTabWidget* RzPageControl1 = nullptr;
@@ -51,3 +53,5 @@ private:
     QWidget* setupInterval();
     QWidget* setupUpdate();
 };
+
+} // namespace zelvan::app

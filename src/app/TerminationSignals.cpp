@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace zelvan::app {
+
 namespace {
 // The signal handler may only write to a descriptor; the notifier reads it on the main thread.
 int pipeEnds[2] = {-1, -1};
@@ -42,3 +44,5 @@ void TerminationSignals::readPipe() {
     [[maybe_unused]] const ssize_t read = ::read(pipeEnds[1], &byte, 1);
     emit terminationRequested();
 }
+
+} // namespace zelvan::app

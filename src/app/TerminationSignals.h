@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace zelvan::app {
+
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread, so that a service stop or a
 // closed terminal ends the program in the same orderly way as "SLUITEN".
 class TerminationSignals : public QObject {
@@ -22,3 +24,5 @@ private:
 
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace zelvan::app

@@ -2,6 +2,8 @@
 
 #include "app/LittleEndian.h"
 
+namespace zelvan::app {
+
 namespace {
 
 constexpr int headerSize = 6; // wLength, wValueLength, wType
@@ -102,3 +104,5 @@ std::optional<QString> VersionBlock::string(const QString& code, const QString& 
         text.append(QChar(word16(entry->value, at)));
     return text;
 }
+
+} // namespace zelvan::app

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace zelvan::app {
+
 // A VS_VERSIONINFO block as Windows lays out its version resources. Parsing never reads past the block:
 // a structure whose lengths do not fit inside its parent counts as absent, and so does all that follows
 // it there.
@@ -45,3 +47,5 @@ private:
 
     std::optional<Node> m_root;
 };
+
+} // namespace zelvan::app

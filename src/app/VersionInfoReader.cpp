@@ -3,6 +3,8 @@
 #include "app/ElfSection.h"
 #include "app/VersionBlock.h"
 
+namespace zelvan::app {
+
 namespace {
 
 QStringList latin1List(std::initializer_list<const char*> entries) {
@@ -238,3 +240,5 @@ void VersionInfoReader::addTranslatedStrings(const VersionBlock& block) {
 void VersionInfoReader::addLine(const QString& name, const QString& value) {
     m_infos.append(name + QLatin1Char('=') + value);
 }
+
+} // namespace zelvan::app

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::app {
+
 class VersionBlock;
 
 // Reads the version block of an executable into lines "name=value". The block is the VS_VERSIONINFO
@@ -58,3 +60,5 @@ private:
     bool m_privateBuild = false;
     bool m_specialBuild = false;
 };
+
+} // namespace zelvan::app

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+namespace zelvan::app {
+
 QStringList WorkingFolders::names() {
     return {QStringLiteral("Export"),       QStringLiteral("VODO"),       QStringLiteral("VODO/LOGS"),
             QStringLiteral("VODO/PDF"),     QStringLiteral("VODO/Taken"), QStringLiteral("Backups"),
@@ -15,3 +17,5 @@ void WorkingFolders::create(const QString& programFolder) {
             QDir().mkdir(path);
     }
 }
+
+} // namespace zelvan::app

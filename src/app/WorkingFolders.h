@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::app {
+
 namespace WorkingFolders {
 // The folders beside the executable, parents before their children.
 QStringList names();
@@ -10,3 +12,5 @@ QStringList names();
 // later fails there with its own message.
 void create(const QString& programFolder);
 } // namespace WorkingFolders
+
+} // namespace zelvan::app

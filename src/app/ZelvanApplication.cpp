@@ -4,6 +4,8 @@
 
 #include <QNetworkProxyFactory>
 
+namespace zelvan::app {
+
 ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Qt would otherwise send every socket through the system's proxy, the SMTP connection included (as a
     // tunnel the proxy usually refuses). Only the SMS form poster asks for the system's proxy, itself.
@@ -18,3 +20,5 @@ bool ZelvanApplication::notify(QObject* receiver, QEvent* event) {
         handled = QApplication::notify(receiver, event);
     return handled;
 }
+
+} // namespace zelvan::app

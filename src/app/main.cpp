@@ -1,4 +1,5 @@
 #include "app/InstanceLock.h"
+#include "app/LogFile.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
 #include "app/SelfCheck.h"
@@ -14,8 +15,12 @@
 #include <QCommandLineParser>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
+
+using namespace zelvan::core;
+using namespace zelvan::app;
 
 namespace {
 // How a start runs the program, chosen on its command line.
@@ -23,10 +28,11 @@ enum class RunMode {
     Desktop,   // the window and its tray icon
     Headless,  // the scheduler alone: no window, display or tray, and no box waits for a click
     RunOnce,   // one scheduling tick as headless, then the end; the exit status says whether all went out
+    Status,    // the delivery ledger printed, then the end; the exit status says whether a person is needed
     SelfCheck, // the updater's check of a new release: version and settings read, nothing else
 };
 
-// A due report was not made or not mailed, or the tick failed.
+// A due report was not made or not mailed, or the tick failed; with --status: a delivery failed or unknown.
 constexpr int kReportsNotSent = 1;
 constexpr int kUsageError = 2;
 // Another copy holds the program folder, or its lock cannot be made.
@@ -61,7 +67,12 @@ RunMode readCommandLine(int argc, char* argv[], QString& selfCheckFolder) {
         QStringLiteral("self-check"),
         QStringLiteral("Leest de versie en het instellingenbestand (van de programmamap of van de map die "
                        "volgt), meldt \"ZelvanVODO <versie>\" en stopt met 0; verandert niets."));
-    parser.addOptions({help, headless, runOnce, selfCheck});
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Toont de open leveringen (mislukt, onbekend, bezig) en de laatste leveringen uit "
+                       "het leveringsregister, een regel per levering, en stopt. Afsluitstatus 0 alleen als "
+                       "geen levering mislukt of onbekend is."));
+    parser.addOptions({help, headless, runOnce, status, selfCheck});
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
@@ -75,6 +86,8 @@ RunMode readCommandLine(int argc, char* argv[], QString& selfCheckFolder) {
         }
         if (parser.isSet(runOnce))
             return RunMode::RunOnce;
+        if (parser.isSet(status))
+            return RunMode::Status;
         return parser.isSet(headless) ? RunMode::Headless : RunMode::Desktop;
     }
 
@@ -118,22 +131,27 @@ int main(int argc, char* argv[]) {
     // start-up, ends the program in order instead of killing it.
     TerminationSignals terminationSignals;
     // Taken before anything touches the folder, and held until the settings have been written at the end.
+    // Reading the ledger changes nothing, so it needs no lock and works beside a running copy.
     InstanceLock instanceLock(programFolder);
     try {
-        instanceLock.acquire();
+        if (mode != RunMode::Status)
+            instanceLock.acquire();
     } catch (const AppError& refusal) {
         refuseStart(mode, refusal.message());
         return kFolderTaken;
     }
 
     SystemClock clock;
+    // Made before the window, so that the lines the window writes while it closes still reach the file.
+    LogFile logFile(programFolder + QStringLiteral("Logs"), clock);
     QtDialogs desktopDialogs;
     LoggingDialogs headlessDialogs;
     Dialogs& dialogs = mode == RunMode::Desktop ? static_cast<Dialogs&>(desktopDialogs) : headlessDialogs;
     THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
     app.setActivityLog(&Hoofdscherm.log());
     headlessDialogs.setActivityLog(&Hoofdscherm.log());
-    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce);
+    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce || mode == RunMode::Status);
+    logFile.follow(Hoofdscherm.log());
 
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
                      &QWidget::close);
@@ -153,6 +171,13 @@ int main(int argc, char* argv[]) {
         const bool allSent = Hoofdscherm.runOnce();
         app.setActivityLog(nullptr);
         return allSent ? EXIT_SUCCESS : kReportsNotSent;
+    }
+    case RunMode::Status: {
+        QTextStream out(stdout);
+        const bool healthy = Hoofdscherm.printStatus(out);
+        out.flush();
+        app.setActivityLog(nullptr);
+        return healthy ? EXIT_SUCCESS : kReportsNotSent;
     }
     }
     const int result = ZelvanApplication::exec();

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::core {
+
 namespace {
 
 // A log line is one line whatever its text holds: a server's or a driver's message may carry line
@@ -45,3 +47,5 @@ void ActivityLog::guard(const std::function<void()>& handler) noexcept {
         ApplicationEvents1Exception(AppError(QStringLiteral("Onbekende fout")));
     }
 }
+
+} // namespace zelvan::core

@@ -6,9 +6,11 @@
 #include <exception>
 #include <functional>
 
+namespace zelvan::core {
+
 class Clock;
 
-// The activity log: the lines of the "Logboek" tab, newest first, kept in memory only. Any layer logs
+// The activity log: the lines of the "Logboek" tab of this run, newest first. Any layer logs
 // here; the window only listens. It is also the application-wide error handler: every failure that
 // escapes a handler becomes one line.
 class ActivityLog : public QObject {
@@ -40,3 +42,5 @@ private:
     const Clock& m_clock;
     QStringList m_lines;
 };
+
+} // namespace zelvan::core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace zelvan::core {
+
 // A failure of the program, carrying the text the user reads in the activity log. Errors of Qt SQL,
 // Qt Network and the file system are turned into it with their own message.
 class AppError : public std::exception {
@@ -27,3 +29,5 @@ inline QString errorMessage(const std::exception& error) {
     const auto* appError = dynamic_cast<const AppError*>(&error);
     return appError ? appError->message() : QString::fromUtf8(error.what());
 }
+
+} // namespace zelvan::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::core {
+
 // Lower case for A to Z only: accented and other letters of a report or file name stay as they are.
 inline QString lowerAsciiLetters(QString text) {
     for (QChar& c : text) {
@@ -10,3 +12,5 @@ inline QString lowerAsciiLetters(QString text) {
     }
     return text;
 }
+
+} // namespace zelvan::core

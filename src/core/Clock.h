@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace zelvan::core {
+
 // The program's source of the local time, so that tests can set it.
 class Clock {
 public:
@@ -15,3 +17,5 @@ class SystemClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
+
+} // namespace zelvan::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::core {
+
 // Every modal box the program shows goes through here, so tests can answer them.
 class Dialogs {
 public:
@@ -26,3 +28,5 @@ public:
     static QString errorTitle() { return QStringLiteral("Viruv Zelvan® fout"); }
     static QString confirmationTitle() { return QStringLiteral("Viruv Zelvan® bevestiging"); }
 };
+
+} // namespace zelvan::core

@@ -2,6 +2,8 @@
 
 #include "core/ActivityLog.h"
 
+namespace zelvan::core {
+
 void LoggingDialogs::information(const QString& title, const QString& text) {
     log(title, text, QStringLiteral("OK"));
 }
@@ -34,3 +36,5 @@ void LoggingDialogs::log(const QString& title, const QString& text, const QStrin
     m_log->AddLogLine(QStringLiteral(" - ") + title + QStringLiteral(": ") + text +
                       QStringLiteral(" (antwoord: ") + answer + QLatin1Char(')'));
 }
+
+} // namespace zelvan::core

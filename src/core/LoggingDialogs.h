@@ -2,6 +2,8 @@
 
 #include "core/Dialogs.h"
 
+namespace zelvan::core {
+
 class ActivityLog;
 
 // The boxes of a run that nobody watches: each one becomes a log line with the answer it took, so nothing
@@ -25,3 +27,5 @@ private:
 
     ActivityLog* m_log;
 };
+
+} // namespace zelvan::core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::core {
+
 // What the program asks of the desktop: open a page, start another program, end itself. Behind one small
 // interface so that tests see what would have happened without a browser opening or the program ending.
 class ShellActions {
@@ -15,3 +17,5 @@ public:
     // Asks the application to end once control returns to its event loop.
     virtual void requestQuit() = 0;
 };
+
+} // namespace zelvan::core

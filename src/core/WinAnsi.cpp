@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace zelvan::core {
+
 namespace {
 
 // Where Windows-1252 differs from Latin-1: the printable characters it puts at 0x80..0x9F.
@@ -60,3 +62,5 @@ QByteArray encode(QStringView text) {
 }
 
 } // namespace WinAnsi
+
+} // namespace zelvan::core

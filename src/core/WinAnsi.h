@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringView>
 
+namespace zelvan::core {
+
 // Windows-1252 ("WinAnsi"), the single-byte encoding of every text we write: what each Unicode character
 // becomes, and back. Characters it has no printable code for become '?'.
 namespace WinAnsi {
@@ -27,3 +29,5 @@ template <typename Sink> inline void forEachCode(QStringView text, Sink&& sink) 
 QByteArray encode(QStringView text);
 
 } // namespace WinAnsi
+
+} // namespace zelvan::core

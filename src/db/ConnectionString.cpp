@@ -2,6 +2,8 @@
 
 #include "core/AppError.h"
 
+namespace zelvan::db {
+
 QString ConnectionString::build(const DatabaseSettings& settings) {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=") + settings.password +
            QStringLiteral(";Persist Security Info=True;User ID=") + settings.login +
@@ -16,7 +18,7 @@ ConnectionString::ConnectionString(const QString& text) {
             const qsizetype equals = part.indexOf(QLatin1Char('='));
             // The position only, never the part: the part may be a piece of a password.
             if (equals < 0)
-                throw AppError(
+                throw core::AppError(
                     QStringLiteral("Ongeldige verbindingsreeks: onderdeel zonder \"=\" op positie %1")
                         .arg(position + 1));
             m_pairs.append({part.left(equals).trimmed(), part.mid(equals + 1)});
@@ -31,3 +33,5 @@ QString ConnectionString::value(const QString& key) const {
             return it->second;
     return {};
 }
+
+} // namespace zelvan::db

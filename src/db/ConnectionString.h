@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+namespace zelvan::db {
+
 // The main connection's "Provider=SQLOLEDB.1;…" string: built from the edits by plain concatenation and
 // read back as key=value pairs, so that whatever the user typed means what it would mean to an OLE DB
 // provider (a ";" in a password starts a new pair).
@@ -24,3 +26,5 @@ public:
 private:
     QList<QPair<QString, QString>> m_pairs;
 };
+
+} // namespace zelvan::db

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::db {
+
 class MainConnection;
 
 // A command on the main connection (`ADOCommand`): runs a complete statement text once, without
@@ -22,3 +24,5 @@ private:
     int m_timeoutSeconds;
     QString m_commandText;
 };
+
+} // namespace zelvan::db

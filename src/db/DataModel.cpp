@@ -1,5 +1,7 @@
 #include "db/DataModel.h"
 
+namespace zelvan::db {
+
 namespace {
 using T = DataQuery::FieldType;
 
@@ -254,3 +256,5 @@ DataModel::DataModel(MainConnection& connection)
     ADOParameters.setMaster(&ADOTransparantie);
     ADOTransparantie.setMaster(&ADOBedrijf);
 }
+
+} // namespace zelvan::db

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace zelvan::db {
+
 namespace {
 bool isIntegerType(int type) {
     switch (type) {
@@ -119,7 +121,7 @@ void DataQuery::open() {
             rows.append(row);
         }
         if (query.lastError().isValid())
-            throw DriverError(query.lastError());
+            throw DriverError(query.lastError(), query.driver());
     }
     m_columns = columns;
     m_rows = rows;
@@ -265,5 +267,7 @@ void DataQuery::post() {
 }
 
 void DataQuery::fail(const QString& message) const {
-    throw AppError(m_name + QStringLiteral(": ") + message);
+    throw core::AppError(m_name + QStringLiteral(": ") + message);
 }
+
+} // namespace zelvan::db

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace zelvan::db {
+
 class MainConnection;
 
 // A query on the main connection with a static result: the whole result is fetched when it opens, every
@@ -83,3 +85,5 @@ private:
     bool m_editing = false;
     QList<QPair<qsizetype, QVariant>> m_changes;
 };
+
+} // namespace zelvan::db

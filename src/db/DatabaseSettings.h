@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::db {
+
 // The database edits of the settings tab, as typed. Both connections are rebuilt from them at every connect.
 struct DatabaseSettings {
     QString server;   // xLoginServer
@@ -17,3 +19,5 @@ struct DatabaseSettings {
     static QString passwordCaption() { return QStringLiteral("Paswoord"); }
     static QString odbcCaption() { return QStringLiteral("ODBC"); }
 };
+
+} // namespace zelvan::db

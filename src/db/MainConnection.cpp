@@ -18,12 +18,14 @@
 #include <sqlext.h>
 #include <sqlite3.h>
 
+namespace zelvan::db {
+
 namespace {
 const QString SqlitePrefix = QStringLiteral("sqlite:");
 const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 void getdate(sqlite3_context* context, int, sqlite3_value**) {
-    const auto* clock = static_cast<const Clock*>(sqlite3_user_data(context));
+    const auto* clock = static_cast<const core::Clock*>(sqlite3_user_data(context));
     const QDateTime now = clock ? clock->now() : QDateTime::currentDateTime();
     const QByteArray text = now.toString(DateTimeFormat).toUtf8();
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -45,14 +47,15 @@ QString tdsVersionOf(const ConnectionString& parsed) {
     if (version.isEmpty())
         return TdsVersion::standard();
     if (!TdsVersion::valid(version))
-        throw AppError(QStringLiteral("TDS_Version in de verbindingsreeks is geen protocolversie van SQL "
-                                      "Server (7.0 tot en met 7.4)"));
+        throw core::AppError(
+            QStringLiteral("TDS_Version in de verbindingsreeks is geen protocolversie van SQL "
+                           "Server (7.0 tot en met 7.4)"));
     return version;
 }
 } // namespace
 
 MainConnection::MainConnection(std::function<DatabaseSettings()> settings, QString programFolder,
-                               const Clock* databaseClock)
+                               const core::Clock* databaseClock)
     : m_settings(std::move(settings)), m_programFolder(std::move(programFolder)),
       m_databaseClock(databaseClock), m_connection(QStringLiteral("ADO")) {}
 
@@ -122,14 +125,14 @@ void MainConnection::connectEmbedded(const QString& path) {
     }
     try {
         m_connection.open();
-    } catch (const AppError& error) {
-        throw AppError(error.message() + QStringLiteral(" (") + file + QLatin1Char(')'));
+    } catch (const core::AppError& error) {
+        throw core::AppError(error.message() + QStringLiteral(" (") + file + QLatin1Char(')'));
     }
     const QVariant handle = m_connection.database().driver()->handle();
     sqlite3* sqlite = *static_cast<sqlite3* const*>(handle.constData());
-    if (sqlite3_create_function(sqlite, "getdate", 0, SQLITE_UTF8, const_cast<Clock*>(m_databaseClock),
+    if (sqlite3_create_function(sqlite, "getdate", 0, SQLITE_UTF8, const_cast<core::Clock*>(m_databaseClock),
                                 getdate, nullptr, nullptr) != SQLITE_OK) {
-        const AppError error(QString::fromUtf8(sqlite3_errmsg(sqlite)));
+        const core::AppError error(QString::fromUtf8(sqlite3_errmsg(sqlite)));
         close();
         throw error;
     }
@@ -149,12 +152,12 @@ QSqlQuery MainConnection::execute(const QString& sql, const QList<QPair<QString,
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DriverError(query.lastError());
+        throw DriverError(query.lastError(), query.driver());
     setStatementTimeout(query, timeoutSeconds);
     for (const auto& [name, value] : parameters)
         query.bindValue(QLatin1Char(':') + name, storable(value));
     if (!query.exec())
-        throw DriverError(query.lastError());
+        throw DriverError(query.lastError(), query.driver());
     return query;
 }
 
@@ -165,3 +168,5 @@ QVariant MainConnection::storable(const QVariant& value) const {
     return dateTime.isValid() ? QVariant(dateTime.toString(DateTimeFormat))
                               : QVariant(QMetaType::fromType<QString>());
 }
+
+} // namespace zelvan::db

@@ -11,7 +11,12 @@
 #include <QVariant>
 #include <functional>
 
+namespace zelvan::core {
 class Clock;
+}
+
+namespace zelvan::db {
+
 class ConnectionString;
 
 // The main connection `ADO` to the administration database: SQL Server through FreeTDS, or the embedded
@@ -25,7 +30,7 @@ public:
     // programFolder is absolute and ends in "/"; relative SQLite paths are taken from there.
     // databaseClock is the embedded database's getdate(); null means the system's local time.
     MainConnection(std::function<DatabaseSettings()> settings, QString programFolder,
-                   const Clock* databaseClock = nullptr);
+                   const core::Clock* databaseClock = nullptr);
     MainConnection(const MainConnection&) = delete;
     MainConnection& operator=(const MainConnection&) = delete;
 
@@ -57,8 +62,10 @@ private:
 
     std::function<DatabaseSettings()> m_settings;
     QString m_programFolder;
-    const Clock* m_databaseClock;
+    const core::Clock* m_databaseClock;
     NamedConnection m_connection;
     QString m_connectionString;
     bool m_embedded = false;
 };
+
+} // namespace zelvan::db

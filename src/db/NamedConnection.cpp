@@ -9,6 +9,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+namespace zelvan::db {
+
 NamedConnection::NamedConnection(const QString& prefix) {
     static int counter = 0;
     m_name = prefix + QStringLiteral("#%1").arg(++counter);
@@ -58,10 +60,11 @@ void NamedConnection::open() {
     // After the login Qt's ODBC driver runs statements of its own and ignores their failure: a server
     // that stopped answering leaves a connection that only looks open.
     if (odbcConnectionDead(db))
-        discard(db, AppError(QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer")));
+        discard(db,
+                core::AppError(QStringLiteral("De databaseserver antwoordde na het aanmelden niet meer")));
 }
 
-void NamedConnection::discard(QSqlDatabase& db, const AppError& error) {
+void NamedConnection::discard(QSqlDatabase& db, const core::AppError& error) {
     // Qt removes a connection only when no handle to it is left.
     db = QSqlDatabase();
     close();
@@ -82,3 +85,5 @@ bool NamedConnection::connected() const {
 QSqlDatabase NamedConnection::database() const {
     return QSqlDatabase::database(m_name, false);
 }
+
+} // namespace zelvan::db

@@ -3,7 +3,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace zelvan::core {
 class AppError;
+}
+
+namespace zelvan::db {
+
 class OdbcAttributes;
 
 // One Qt SQL connection registered under a name of its own, so that no two owners ever share one.
@@ -28,7 +33,9 @@ public:
 
 private:
     // Removes the connection after a failed open and throws the failure.
-    [[noreturn]] void discard(QSqlDatabase& db, const AppError& error);
+    [[noreturn]] void discard(QSqlDatabase& db, const core::AppError& error);
 
     QString m_name;
 };
+
+} // namespace zelvan::db

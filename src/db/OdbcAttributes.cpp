@@ -2,6 +2,8 @@
 
 #include "core/AppError.h"
 
+namespace zelvan::db {
+
 namespace {
 // FreeTDS ends a braced value at the first "};" and takes "}}" literally, so braces carry any value that
 // does not hold "};". Qt's ODBC driver takes a connection text holding ".dsn" for a file data source, and
@@ -23,11 +25,14 @@ bool needsBraces(const QString& value) {
 OdbcAttributes& OdbcAttributes::add(const QString& key, const QString& value, const QString& field) {
     const QString piece = uncarriable(value);
     if (!piece.isEmpty())
-        throw AppError(QStringLiteral("\"%1\" bevat %2; zo kan de databaseverbinding het niet ongewijzigd "
-                                      "doorgeven")
-                           .arg(field.isEmpty() ? key : field, piece));
+        throw core::AppError(
+            QStringLiteral("\"%1\" bevat %2; zo kan de databaseverbinding het niet ongewijzigd "
+                           "doorgeven")
+                .arg(field.isEmpty() ? key : field, piece));
     m_text += key + QLatin1Char('=');
     m_text += needsBraces(value) ? QLatin1Char('{') + value + QLatin1Char('}') : value;
     m_text += QLatin1Char(';');
     return *this;
 }
+
+} // namespace zelvan::db

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::db {
+
 // An ODBC connection string built attribute by attribute for unixODBC, the FreeTDS driver and Qt's ODBC
 // driver. Every value reaches the driver exactly as given, or add() refuses it: no value can end its
 // attribute early or add another one.
@@ -17,3 +19,5 @@ public:
 private:
     QString m_text;
 };
+
+} // namespace zelvan::db

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <odbcinst.h>
 
+namespace zelvan::db {
+
 namespace {
 QString profileString(const QString& section, const char* key, const char* file) {
     // An empty section would list every section instead of reading one.
@@ -26,3 +28,5 @@ bool OdbcDataSource::servedByFreeTds() const {
         driver = profileString(driver, "Driver", "odbcinst.ini");
     return QFileInfo(driver).fileName().startsWith(QStringLiteral("libtdsodbc"));
 }
+
+} // namespace zelvan::db

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::db {
+
 // A data source of odbc.ini, read the way unixODBC reads it for a connection.
 class OdbcDataSource {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     QString m_name;
 };
+
+} // namespace zelvan::db

@@ -5,6 +5,8 @@
 #include "db/OdbcDataSource.h"
 #include "db/TdsVersion.h"
 
+namespace zelvan::db {
+
 namespace {
 // A layout's query may read a year of rides: ten minutes bounds a server that stopped answering without
 // cutting off a heavy report.
@@ -85,3 +87,5 @@ bool ReportConnection::connected() const {
 QSqlDatabase ReportConnection::database() const {
     return m_connection.database();
 }
+
+} // namespace zelvan::db

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace zelvan::db {
+
 // The report connection `RapportDatabase`: the layouts' queries run on it. It reaches the server through
 // the ODBC data source named in the settings (never the server edit), and is opened and closed per report.
 class ReportConnection {
@@ -34,3 +36,5 @@ private:
     NamedConnection m_connection;
     QStringList m_params;
 };
+
+} // namespace zelvan::db

@@ -2,7 +2,9 @@
 
 #include "core/ActivityLog.h"
 
-TransactionLog::TransactionLog(MainConnection& connection, ActivityLog& log,
+namespace zelvan::db {
+
+TransactionLog::TransactionLog(MainConnection& connection, core::ActivityLog& log,
                                std::function<int()> gebruikersnummer)
     : ADOCommand(connection), m_log(log), m_gebruikersnummer(std::move(gebruikersnummer)) {}
 
@@ -26,3 +28,5 @@ void TransactionLog::LogTransactie(int ritstaat, int rit, int wagen, int chauffe
         ADOCommand.execute();
     });
 }
+
+} // namespace zelvan::db

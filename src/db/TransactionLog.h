@@ -5,14 +5,19 @@
 #include <QString>
 #include <functional>
 
+namespace zelvan::core {
 class ActivityLog;
+}
+
+namespace zelvan::db {
+
 class MainConnection;
 
 // `LogTransactie`: one row in the administration's transaction table, stamped with the user number of
 // the settings tab. Failures go to the activity log; the caller never sees them.
 class TransactionLog {
 public:
-    TransactionLog(MainConnection& connection, ActivityLog& log, std::function<int()> gebruikersnummer);
+    TransactionLog(MainConnection& connection, core::ActivityLog& log, std::function<int()> gebruikersnummer);
 
     static QString statement(int gebruiker, int ritstaat, int rit, int wagen, int chauffeur, int code,
                              const QString& opmerking);
@@ -22,6 +27,8 @@ public:
 
 private:
     DataCommand ADOCommand;
-    ActivityLog& m_log;
+    core::ActivityLog& m_log;
     std::function<int()> m_gebruikersnummer;
 };
+
+} // namespace zelvan::db

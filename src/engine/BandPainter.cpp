@@ -1,19 +1,23 @@
 #include "engine/BandPainter.h"
 
+#include "core/AppError.h"
+
 #include <cmath>
 
-BandPainter::BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values)
-    : m_writer(writer), m_layout(layout), m_values(values),
+namespace zelvan::engine {
+
+BandPainter::BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values)
+    : m_canvas(canvas), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
 
 // Called for every text of every row: a layout has a handful of fonts, and the family texts of its
 // elements share their data, so a short list compared by data pointer first beats hashing the name.
-PdfFontId BandPainter::font(const TextLook& look) {
+FontId BandPainter::font(const TextLook& look) {
     for (const FontChoice& choice : m_fonts)
         if (choice.bold == look.bold && choice.italic == look.italic &&
             (choice.family.constData() == look.font.constData() || choice.family == look.font))
             return choice.id;
-    const PdfFontId id = m_writer.font(look.font, look.bold, look.italic);
+    const FontId id = m_canvas.font(look.font, look.bold, look.italic);
     m_fonts.push_back({look.font, look.bold, look.italic, id});
     return id;
 }
@@ -81,54 +85,79 @@ BandPainter::Look BandPainter::look(const Element& element) {
 
 QString BandPainter::formatted(const QVariant& value, const ValueFormat& format,
                                const Element& element) const {
-    if (value.isNull())
+    if (ValueFormat::isMissing(value))
         return element.nullText;
-    return format.format(value, m_layout.formatLocale);
+    try {
+        return format.format(value, m_layout.formatLocale);
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("%1:%2:%3: %4")
+                                 .arg(m_layout.file)
+                                 .arg(element.line)
+                                 .arg(element.column)
+                                 .arg(error.message()));
+    }
+}
+
+void BandPainter::appendValue(QString& text, const Expression& value, const ValueFormat& format,
+                              const Element& element) {
+    if (value.isSet())
+        text += formatted(m_values.value(value), format, element);
 }
 
 QString BandPainter::fieldText(const Element& element) {
     if (element.kind == Element::Kind::Text)
         return element.text;
-    if (element.parts.empty()) {
-        if (element.expression.kind == Expression::Kind::PageCount)
-            return PdfWriter::pageCountToken();
+    if (element.parts.empty())
         return formatted(m_values.value(element.expression), element.format, element);
-    }
     QString text;
     for (const TemplatePart& part : element.parts) {
         text += part.literal;
-        if (part.value.kind == Expression::Kind::PageCount)
-            text += PdfWriter::pageCountToken();
-        else if (part.value.isSet())
-            text += formatted(m_values.value(part.value), part.format, element);
+        appendValue(text, part.value, part.format, element);
     }
     return text;
 }
 
-QString BandPainter::elided(const QString& text, PdfFontId fontId, double size, double width) const {
-    if (m_writer.textWidth(fontId, size, text) <= width)
+// The texts between which the page count goes; the count is never part of a value, so no value can
+// turn into it.
+QStringList BandPainter::aroundPageCount(const Element& element) {
+    if (element.parts.empty())
+        return {QString(), QString()};
+    QStringList pieces{QString()};
+    for (const TemplatePart& part : element.parts) {
+        pieces.last() += part.literal;
+        if (part.value.kind == Expression::Kind::PageCount)
+            pieces << QString();
+        else
+            appendValue(pieces.last(), part.value, part.format, element);
+    }
+    return pieces;
+}
+
+QString BandPainter::elided(const QString& text, FontId fontId, double size, double width) const {
+    if (m_canvas.textWidth(fontId, size, text) <= width)
         return text;
     const QString ellipsis(QChar(0x2026));
-    double used = m_writer.textWidth(fontId, size, ellipsis);
+    double used = m_canvas.textWidth(fontId, size, ellipsis);
     qsizetype keep = 0;
     while (keep < text.size()) {
-        const double next = m_writer.textWidth(fontId, size, QStringView(text).mid(keep, 1));
+        const qsizetype units = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+        const double next = m_canvas.textWidth(fontId, size, QStringView(text).mid(keep, units));
         if (used + next > width)
             break;
         used += next;
-        ++keep;
+        keep += units;
     }
     return text.left(keep) + ellipsis;
 }
 
-QStringList BandPainter::wrapped(const QString& text, PdfFontId fontId, double size, double width) const {
+QStringList BandPainter::wrapped(const QString& text, FontId fontId, double size, double width) const {
     QStringList lines;
-    const double space = m_writer.textWidth(fontId, size, u" ");
+    const double space = m_canvas.textWidth(fontId, size, u" ");
     for (const QString& paragraph : text.split(u'\n')) {
         QString line;
         double lineWidth = 0;
         for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const double wordWidth = m_writer.textWidth(fontId, size, word);
+            const double wordWidth = m_canvas.textWidth(fontId, size, word);
             if (!line.isEmpty() && lineWidth + space + wordWidth > width) {
                 lines << line;
                 line.clear();
@@ -153,11 +182,12 @@ double BandPainter::height(const Band& band) {
     for (const Element& element : band.elements) {
         if (!element.stretch)
             continue;
-        const PdfFontId fontId = font(element.look);
-        const int lines =
-            int(wrapped(fieldText(element), fontId, element.look.size, element.box.width()).size());
+        const FontId fontId = font(element.look);
+        const QString text =
+            element.usesPageCount ? aroundPageCount(element).join(QString()) : fieldText(element);
+        const int lines = int(wrapped(text, fontId, element.look.size, element.box.width()).size());
         const double needed =
-            element.box.top() + lines * m_writer.metrics(fontId).lineHeight() * element.look.size;
+            element.box.top() + lines * m_canvas.metrics(fontId).lineHeight() * element.look.size;
         height = std::max(height, needed);
     }
     return height;
@@ -166,15 +196,11 @@ double BandPainter::height(const Band& band) {
 void BandPainter::paintText(const Element& element, const Look& look, const QString& text,
                             const QRectF& box) {
     const TextLook& textLook = look.text;
-    const PdfFontId fontId = font(textLook);
-    const PdfFontMetrics metrics = m_writer.metrics(fontId);
+    const FontId fontId = font(textLook);
+    const FontMetrics metrics = m_canvas.metrics(fontId);
     const double size = textLook.size;
-    m_writer.setFillColor(textLook.color);
+    m_canvas.setFillColor(textLook.color);
     const double baseline = box.top() + metrics.ascent * size;
-    if (element.usesPageCount) {
-        m_writer.drawDeferredText(box, baseline, fontId, size, textLook.align, text);
-        return;
-    }
     QStringList lines;
     if (element.wrap)
         lines = wrapped(text, fontId, size, box.width());
@@ -188,37 +214,66 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
             break;
         double x = box.left();
         if (textLook.align != Qt::AlignLeft) {
-            const double free = box.width() - m_writer.textWidth(fontId, size, lines[i]);
+            const double free = box.width() - m_canvas.textWidth(fontId, size, lines[i]);
             x += textLook.align == Qt::AlignRight ? free : free / 2;
         }
-        m_writer.drawText(x, lineBaseline, fontId, size, lines[i]);
+        m_canvas.drawText(x, lineBaseline, fontId, size, lines[i]);
     }
+    warnAboutMissing(element);
+}
+
+void BandPainter::warnAboutMissing(const Element& element) {
+    const QString missing = m_canvas.takeMissingCharacters();
+    if (missing.isEmpty())
+        return;
+    const QString place = QStringLiteral("%1:%2:%3").arg(m_layout.file).arg(element.line).arg(element.column);
+    for (const char32_t c : missing.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (m_warned.contains(place + character))
+            continue;
+        m_warned.insert(place + character);
+        m_warnings << QStringLiteral("%1: waarschuwing: geen geïnstalleerd lettertype heeft het teken "
+                                     "\"%2\" (U+%3); het wordt als leeg vak gedrukt")
+                          .arg(place, character,
+                               QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'));
+    }
+}
+
+void BandPainter::paintPageCount(const Element& element, const TextLook& look, const QRectF& box) {
+    const FontId fontId = font(look);
+    m_canvas.setFillColor(look.color);
+    const QStringList around = aroundPageCount(element);
+    // Finds the characters no font has while the place is known; the count itself is digits.
+    m_canvas.textWidth(fontId, look.size, around.join(QString()));
+    m_canvas.drawPageCountText(box, box.top() + m_canvas.metrics(fontId).ascent * look.size, fontId,
+                               look.size, look.align, around);
+    warnAboutMissing(element);
 }
 
 void BandPainter::paint(const Band& band, double left, double top, double height, const QColor& shade) {
     if (shade.isValid()) {
-        m_writer.setFillColor(shade);
-        m_writer.fillRect(QRectF(left, top, m_width, height));
+        m_canvas.setFillColor(shade);
+        m_canvas.fillRect(QRectF(left, top, m_width, height));
     }
     for (const Element& element : band.elements) {
         const QRectF box = element.box.translated(left, top);
         switch (element.kind) {
         case Element::Kind::Line:
-            m_writer.setStrokeColor(element.stroke);
-            m_writer.setLineWidth(element.lineWidth);
-            m_writer.drawLine(element.shape.p1() + QPointF(left, top),
+            m_canvas.setStrokeColor(element.stroke);
+            m_canvas.setLineWidth(element.lineWidth);
+            m_canvas.drawLine(element.shape.p1() + QPointF(left, top),
                               element.shape.p2() + QPointF(left, top));
             break;
         case Element::Kind::Rect: {
             const Look styled = look(element);
             if (styled.fill.isValid()) {
-                m_writer.setFillColor(styled.fill);
-                m_writer.fillRect(box);
+                m_canvas.setFillColor(styled.fill);
+                m_canvas.fillRect(box);
             }
             if (element.lineWidth > 0) {
-                m_writer.setStrokeColor(element.stroke);
-                m_writer.setLineWidth(element.lineWidth);
-                m_writer.strokeRect(box);
+                m_canvas.setStrokeColor(element.stroke);
+                m_canvas.setLineWidth(element.lineWidth);
+                m_canvas.strokeRect(box);
             }
             break;
         }
@@ -228,21 +283,24 @@ void BandPainter::paint(const Band& band, double left, double top, double height
                 const QSizeF size = QSizeF(element.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
                 target = QRectF(box.topLeft(), size);
             }
-            m_writer.drawImage(target, element.image, element.imageKey);
+            m_canvas.drawImage(target, element.image, element.imageKey);
             break;
         }
         case Element::Kind::Text:
         case Element::Kind::Field: {
             const Look styled = look(element);
-            const QString text = fieldText(element);
             if (styled.text.background.isValid()) {
-                m_writer.setFillColor(styled.text.background);
-                m_writer.fillRect(box);
+                m_canvas.setFillColor(styled.text.background);
+                m_canvas.fillRect(box);
             }
-            if (!text.isEmpty())
+            if (element.usesPageCount)
+                paintPageCount(element, styled.text, box);
+            else if (const QString text = fieldText(element); !text.isEmpty())
                 paintText(element, styled, text, box);
             break;
         }
         }
     }
 }
+
+} // namespace zelvan::engine

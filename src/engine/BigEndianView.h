@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace zelvan::engine {
+
 // Big-endian fields of a font file, each read only after its bounds are checked: a font is outside input
 // and a damaged one must give an error, never a read past its end.
 class BigEndianView {
@@ -25,7 +27,7 @@ public:
         return BigEndianView(m_bytes.sliced(check(pos, length), static_cast<qsizetype>(length)), m_origin);
     }
     [[noreturn]] void fail(const QString& what) const {
-        throw AppError(QStringLiteral("Lettertypebestand %1 is beschadigd: %2").arg(m_origin, what));
+        throw core::AppError(QStringLiteral("Lettertypebestand %1 is beschadigd: %2").arg(m_origin, what));
     }
 
 private:
@@ -40,3 +42,5 @@ private:
     QByteArrayView m_bytes;
     QString m_origin;
 };
+
+} // namespace zelvan::engine

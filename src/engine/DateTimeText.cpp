@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace zelvan::engine {
+
 namespace {
 
 // The value of `count` digits at text[at], or -1 when any of them is not a digit.
@@ -71,3 +73,5 @@ DateTimeText DateTimeText::fromValue(const QVariant& value) {
         return {};
     }
 }
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <QTime>
 #include <QVariant>
 
+namespace zelvan::engine {
+
 // A date and time of day read from a value without any time zone work: the report database gives
 // date-times either as QDateTime/QDate (ODBC) or as text "yyyy-MM-dd HH:mm:ss" (SQLite), and parsing that
 // text by hand is many times cheaper than QDateTime::fromString for every row.
@@ -17,3 +19,5 @@ struct DateTimeText {
     static DateTimeText parseIso(QStringView text);
     static DateTimeText fromValue(const QVariant& value);
 };
+
+} // namespace zelvan::engine

@@ -2,9 +2,11 @@
 
 #include "core/AppError.h"
 
+namespace zelvan::engine {
+
 Deflater::Deflater(int level) {
     if (deflateInit(&m_stream, level) != Z_OK)
-        throw AppError(QStringLiteral("zlib kan niet starten"));
+        throw core::AppError(QStringLiteral("zlib kan niet starten"));
 }
 
 Deflater::~Deflater() {
@@ -20,7 +22,9 @@ const std::string& Deflater::compress(QByteArrayView input) {
     m_stream.next_out = reinterpret_cast<Bytef*>(m_output.data());
     m_stream.avail_out = static_cast<uInt>(m_output.size());
     if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
-        throw AppError(QStringLiteral("zlib kan de gegevens niet comprimeren"));
+        throw core::AppError(QStringLiteral("zlib kan de gegevens niet comprimeren"));
     m_output.resize(m_stream.total_out);
     return m_output;
 }
+
+} // namespace zelvan::engine

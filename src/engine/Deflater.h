@@ -4,6 +4,8 @@
 #include <string>
 #include <zlib.h>
 
+namespace zelvan::engine {
+
 // zlib (Flate) compression of PDF streams. One compressor is kept for the whole document and reset per
 // stream, so a page costs no allocation of zlib's tables.
 class Deflater {
@@ -20,3 +22,5 @@ private:
     z_stream m_stream{};
     std::string m_output;
 };
+
+} // namespace zelvan::engine

@@ -3,7 +3,11 @@
 #include "core/AppError.h"
 
 #include <fontconfig/fontconfig.h>
+#include <map>
 #include <memory>
+#include <mutex>
+
+namespace zelvan::engine {
 
 namespace {
 
@@ -38,6 +42,11 @@ QString stringOf(FcPattern* pattern, const char* object, int index = 0) {
     return QString::fromUtf8(reinterpret_cast<const char*>(value));
 }
 
+bool boolOf(FcPattern* pattern, const char* object) {
+    FcBool value = FcFalse;
+    return FcPatternGetBool(pattern, object, 0, &value) == FcResultMatch && value;
+}
+
 int intOf(FcPattern* pattern, const char* object) {
     int value = -1;
     FcPatternGetInteger(pattern, object, 0, &value);
@@ -64,7 +73,7 @@ FcConfig* configuration() {
     return config.get();
 }
 
-Pattern bestMatch(const QString& family, bool bold, bool italic) {
+Pattern requestFor(const QString& family, bool bold, bool italic) {
     Pattern request(FcPatternCreate());
     const QByteArray name = family.toUtf8();
     FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
@@ -72,8 +81,46 @@ Pattern bestMatch(const QString& family, bool bold, bool italic) {
     FcPatternAddInteger(request.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(configuration(), request.get(), FcMatchPattern);
     FcDefaultSubstitute(request.get());
+    return request;
+}
+
+Pattern bestMatch(const QString& family, bool bold, bool italic) {
+    const Pattern request = requestFor(family, bold, italic);
     FcResult result = FcResultNoMatch;
     return Pattern(FcFontMatch(configuration(), request.get(), &result));
+}
+
+// Debian's fontconfig answers a bold or italic request for a family without such a face with the regular
+// file marked to be emboldened or slanted: that is not the face asked for.
+bool styleFits(FcPattern* match, bool bold, bool italic) {
+    FcMatrix* slant = nullptr;
+    return (intOf(match, FC_WEIGHT) >= FC_WEIGHT_DEMIBOLD) == bold &&
+           (intOf(match, FC_SLANT) != FC_SLANT_ROMAN) == italic && !boolOf(match, FC_EMBOLDEN) &&
+           !(italic && FcPatternGetMatrix(match, FC_MATRIX, 0, &slant) == FcResultMatch);
+}
+
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+// Every installed font in fontconfig's order of likeness to the request, sorted once per request.
+FcFontSet* likeness(const QString& family, bool bold, bool italic) {
+    static std::map<QString, FontSet> sorted;
+    FontSet& set = sorted[family + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-')];
+    if (!set) {
+        const Pattern request = requestFor(family, bold, italic);
+        FcResult result = FcResultNoMatch;
+        set.reset(FcFontSort(configuration(), request.get(), FcTrue, nullptr, &result));
+    }
+    return set.get();
+}
+
+// Only TrueType outlines in a file of one face are embedded (CFF fonts and collections are not read).
+bool embeddable(FcPattern* font) {
+    const QString format = stringOf(font, FC_FONTFORMAT);
+    return format == QLatin1String("TrueType") && intOf(font, FC_INDEX) <= 0 &&
+           !stringOf(font, FC_FILE).endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -83,18 +130,33 @@ namespace FontLocator {
 QString fontFile(const QString& family, bool bold, bool italic) {
     const QString wanted = installedFamily(family);
     const Pattern match = bestMatch(wanted, bold, italic);
-    const bool styleFits = match && (intOf(match.get(), FC_WEIGHT) >= FC_WEIGHT_DEMIBOLD) == bold &&
-                           (intOf(match.get(), FC_SLANT) != FC_SLANT_ROMAN) == italic;
     const QString file = match ? stringOf(match.get(), FC_FILE) : QString();
-    if (!styleFits || !hasFamily(match.get(), wanted) || file.isEmpty()) {
+    if (!match || !styleFits(match.get(), bold, italic) || !hasFamily(match.get(), wanted) ||
+        file.isEmpty()) {
         const QString request = QStringLiteral("Lettertype \"%1\" (%2)").arg(family, styleName(bold, italic));
         if (wanted.compare(family.trimmed(), Qt::CaseInsensitive) == 0)
-            throw AppError(request + QStringLiteral(" is niet geïnstalleerd"));
-        throw AppError(request + QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
-                                                "(pakket fonts-liberation2)")
-                                     .arg(wanted));
+            throw core::AppError(request + QStringLiteral(" is niet geïnstalleerd"));
+        throw core::AppError(request +
+                             QStringLiteral(" wordt gedrukt met \"%1\", maar dat is niet geïnstalleerd "
+                                            "(pakket fonts-liberation2)")
+                                 .arg(wanted));
     }
     return file;
 }
 
+QString fallbackFile(const QString& family, bool bold, bool italic, char32_t character) {
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    FcFontSet* fonts = likeness(installedFamily(family), bold, italic);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcCharSet* characters = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+            FcCharSetHasChar(characters, character) && embeddable(fonts->fonts[i]))
+            return stringOf(fonts->fonts[i], FC_FILE);
+    }
+    return {};
+}
+
 } // namespace FontLocator
+
+} // namespace zelvan::engine

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace zelvan::engine {
+
 class ScriptHost;
 
 struct LayoutFault {
@@ -45,6 +47,7 @@ struct Expression {
     int dataset = -1; // Column: the dataset; Parameter: the dataset that declares it
     int index = -1;   // Column: the slot in the dataset's columns; Variable, Parameter, Script: its index
     QString source;
+    int line = 0, column = 0; // of the element that holds it: a failure while the report runs names it
     bool isSet() const { return kind != Kind::None; }
 };
 
@@ -82,6 +85,7 @@ struct Element {
     enum class Kind { Text, Field, Line, Rect, Image };
     Kind kind = Kind::Text;
     int line = 0;
+    int column = 0;
     QRectF box;   // points, relative to the band's top-left
     QLineF shape; // Line
     TextLook look;
@@ -104,6 +108,7 @@ struct Element {
 struct Band {
     bool present = false;
     int line = 0;
+    int column = 0;
     double height = 0; // points
     std::vector<Element> elements;
     QColor shadeOddRows;
@@ -139,6 +144,7 @@ struct Parameter {
     enum class Type { Text, Integer, Decimal, Date, DateTime, Boolean };
     QString name;
     int line = 0;
+    int column = 0;
     Type type = Type::Text;
     QString defaultText;
     bool hasDefault = false;
@@ -183,3 +189,5 @@ struct Layout {
     std::vector<SubDetail> subDetails;
     std::shared_ptr<ScriptHost> scripts; // null when the layout has no script
 };
+
+} // namespace zelvan::engine

@@ -6,11 +6,20 @@
 #include <QSqlDatabase>
 #include <vector>
 
-// Checks a loaded layout against a database without writing anything: every query is prepared and run
-// with its parameters (given texts, else the defaults; a detail's master fields as NULL), and every
-// column the layout reads is looked up in the result.
+namespace zelvan::engine {
+
+// Checks a loaded layout against a database and changes nothing: every query is prepared and run with
+// its parameters (given texts, else the defaults; a detail's master fields as NULL) inside a transaction
+// that is rolled back, and every column the layout reads is looked up in the result. A statement that
+// gives no rows (an UPDATE, a DELETE ...) is a fault. Open the connection read-only where the driver
+// allows it; the transaction is the guard where it does not.
 class LayoutCheck {
 public:
+    // What the machine must have before the first row: every font the layout's texts can print in
+    // (conditional bold and italic included), each fault at the first element that needs it.
+    static std::vector<LayoutFault> fonts(const Layout& layout);
     static std::vector<LayoutFault> againstDatabase(const Layout& layout, const QSqlDatabase& database,
                                                     const QHash<QString, QString>& parameters);
 };
+
+} // namespace zelvan::engine

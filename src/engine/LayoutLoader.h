@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace zelvan::engine {
+
 // Reads a layout file into its model. Malformed XML stops at the parser's first fault; everything else
 // wrong (unknown elements and attributes, bad values, unknown references, undeclared parameters, bad
 // patterns, scripts that do not compile) is collected, so the author sees every fault at once.
@@ -20,3 +22,5 @@ private:
     QString m_fileName;
     std::vector<LayoutFault> m_faults;
 };
+
+} // namespace zelvan::engine

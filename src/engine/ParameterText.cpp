@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+namespace zelvan::engine {
+
 namespace {
 
 std::optional<double> decimal(QString text) {
@@ -110,8 +112,8 @@ QVariant ParameterText::convert(const Parameter& parameter, const QString& raw) 
         break;
     }
     }
-    throw AppError(QStringLiteral("Parameter \"%1\" (%2): \"%3\" is %4")
-                       .arg(parameter.name, typeName(parameter.type), raw, expected));
+    throw core::AppError(QStringLiteral("Parameter \"%1\" (%2): \"%3\" is %4")
+                             .arg(parameter.name, typeName(parameter.type), raw, expected));
 }
 
 QVariant ParameterText::forDriver(const QVariant& value, const QSqlDatabase& database) {
@@ -123,3 +125,5 @@ QVariant ParameterText::forDriver(const QVariant& value, const QSqlDatabase& dat
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return value;
 }
+
+} // namespace zelvan::engine

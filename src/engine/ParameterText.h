@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+namespace zelvan::engine {
+
 // Turns a parameter's value, given as text, into the value bound to the query. The accepted texts are
 // documented in docs/layout-format.md; a text that does not convert throws AppError naming the parameter,
 // the value and the type.
@@ -15,3 +17,5 @@ public:
     static QVariant forDriver(const QVariant& value, const QSqlDatabase& database);
     static QString typeName(Parameter::Type type);
 };
+
+} // namespace zelvan::engine

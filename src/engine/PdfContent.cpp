@@ -1,10 +1,11 @@
 #include "engine/PdfContent.h"
 
 #include "core/AppError.h"
-#include "core/WinAnsi.h"
 
 #include <charconv>
 #include <cmath>
+
+namespace zelvan::engine {
 
 void PdfContent::begin(double pageHeight) {
     m_out.clear();
@@ -28,7 +29,7 @@ PdfContent::Colour PdfContent::colourOf(const QColor& colour) {
 
 qint64 PdfContent::milli(double value) {
     if (!std::isfinite(value) || std::fabs(value) > 1e12)
-        throw AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
+        throw core::AppError(QStringLiteral("Ongeldige maat voor de PDF: %1").arg(value));
     return std::llround(value * 1000);
 }
 
@@ -140,30 +141,24 @@ void PdfContent::beginText(double x, double baselineY, int font, double size) {
 
 namespace {
 
-inline void appendCode(std::string& out, unsigned char code) {
-    if (code == '(' || code == ')' || code == '\\')
+// A byte of a binary string. A carriage return is escaped too: a reader takes a raw one for a line end.
+inline void appendByte(std::string& out, char byte) {
+    if (byte == '(' || byte == ')' || byte == '\\') {
         out += '\\';
-    out += static_cast<char>(code);
+    } else if (byte == '\r') {
+        out += "\\r";
+        return;
+    }
+    out += byte;
 }
 
 } // namespace
 
-void PdfContent::text(double x, double baselineY, int font, double size, QStringView text, UsedCodes& used) {
+void PdfContent::glyphs(double x, double baselineY, int font, double size, const quint16* ids, size_t count) {
     beginText(x, baselineY, font, size);
-    WinAnsi::forEachCode(text, [this, &used](unsigned char code) {
-        used.set(code);
-        appendCode(m_out, code);
-    });
-    op(")Tj\n");
-}
-
-void PdfContent::encodedText(double x, double baselineY, int font, double size, QByteArrayView codes,
-                             UsedCodes& used) {
-    beginText(x, baselineY, font, size);
-    for (char c : codes) {
-        const auto code = static_cast<unsigned char>(c);
-        used.set(code);
-        appendCode(m_out, code);
+    for (size_t i = 0; i < count; ++i) {
+        appendByte(m_out, char(ids[i] >> 8));
+        appendByte(m_out, char(ids[i] & 0xFF));
     }
     op(")Tj\n");
 }
@@ -201,3 +196,5 @@ void PdfContent::endText() {
         m_inText = false;
     }
 }
+
+} // namespace zelvan::engine

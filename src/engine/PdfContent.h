@@ -3,9 +3,9 @@
 #include <QByteArrayView>
 #include <QColor>
 #include <QRectF>
-#include <QStringView>
-#include <bitset>
 #include <string>
+
+namespace zelvan::engine {
 
 // The drawing commands of one page (or form), built as text in a buffer that is reused from page to page.
 // Coordinates come in points from the top-left corner and are flipped here. Colours and the line width
@@ -13,8 +13,6 @@
 // which keeps a report page's stream small.
 class PdfContent {
 public:
-    using UsedCodes = std::bitset<256>;
-
     // A length in thousandths of a point, the precision of everything written; throws AppError for a
     // value that is not a finite number of reasonable size.
     static qint64 milli(double value);
@@ -30,11 +28,8 @@ public:
     void fillRect(const QRectF& rect);
     void strokeRect(const QRectF& rect);
     void line(const QPointF& from, const QPointF& to);
-    // Text in the font with this resource number; each character's Windows-1252 code is marked in `used`.
-    void text(double x, double baselineY, int font, double size, QStringView text, UsedCodes& used);
-    // Text already in Windows-1252 codes.
-    void encodedText(double x, double baselineY, int font, double size, QByteArrayView codes,
-                     UsedCodes& used);
+    // Glyphs of the font with this resource number, by their numbers (the codes of a CID font).
+    void glyphs(double x, double baselineY, int font, double size, const quint16* ids, size_t count);
     // The XObject of this object number (resource name X<number>): an image's unit square mapped onto
     // rect, or a form in page coordinates.
     void image(int object, const QRectF& rect);
@@ -68,3 +63,5 @@ private:
     qint64 m_fontSize = 0;
     qint64 m_lineX = 0, m_lineY = 0;
 };
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+namespace zelvan::engine {
+
 namespace {
 
 QByteArray dictionary(const QImage& image, const char* colourSpace) {
@@ -28,7 +30,7 @@ namespace PdfImage {
 
 int write(PdfOutput& out, const QImage& image) {
     if (image.isNull())
-        throw AppError(QStringLiteral("Een lege afbeelding kan niet in de PDF"));
+        throw core::AppError(QStringLiteral("Een lege afbeelding kan niet in de PDF"));
     const int object = out.reserveObject();
     QByteArray entries = dictionary(image, "DeviceRGB");
     if (image.hasAlphaChannel()) {
@@ -43,3 +45,5 @@ int write(PdfOutput& out, const QImage& image) {
 }
 
 } // namespace PdfImage
+
+} // namespace zelvan::engine

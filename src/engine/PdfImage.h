@@ -1,7 +1,10 @@
 #pragma once
 
-class PdfOutput;
 class QImage;
+
+namespace zelvan::engine {
+
+class PdfOutput;
 
 // An image as a PDF image XObject: 8-bit DeviceRGB, Flate-compressed, with its alpha channel as a soft
 // mask when it has one.
@@ -11,3 +14,5 @@ namespace PdfImage {
 int write(PdfOutput& out, const QImage& image);
 
 } // namespace PdfImage
+
+} // namespace zelvan::engine

@@ -5,6 +5,8 @@
 #include <QFileDevice>
 #include <charconv>
 
+namespace zelvan::engine {
+
 namespace {
 
 // Speed matters more than size for report pages: measured on 20,000 pages of report rows, level 6 makes
@@ -61,7 +63,7 @@ void PdfOutput::finish(int catalog, int info) {
     *this << "xref\n0 " << static_cast<qint64>(m_offsets.size()) << "\n0000000000 65535 f \n";
     for (size_t number = 1; number < m_offsets.size(); ++number) {
         if (m_offsets[number] < 0)
-            throw AppError(QStringLiteral("PDF-object %1 is nooit geschreven").arg(number));
+            throw core::AppError(QStringLiteral("PDF-object %1 is nooit geschreven").arg(number));
         *this << QByteArray::number(m_offsets[number]).rightJustified(10, '0') << " 00000 n \n";
     }
     *this << "trailer\n<</Size " << static_cast<qint64>(m_offsets.size()) << " /Root " << catalog
@@ -75,6 +77,8 @@ void PdfOutput::finish(int catalog, int info) {
 void PdfOutput::failWrite() const {
     auto* file = qobject_cast<const QFileDevice*>(&m_device);
     const QString name = file ? file->fileName() : QString();
-    throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                       .arg(name, m_device.errorString()));
+    throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                             .arg(name, m_device.errorString()));
 }
+
+} // namespace zelvan::engine

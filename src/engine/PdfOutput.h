@@ -7,6 +7,8 @@
 
 class QIODevice;
 
+namespace zelvan::engine {
+
 // The bytes of a PDF file as they go to the device: numbered objects with their offsets for the cross-
 // reference table, streams (Flate-compressed on request) and the trailer. Nothing but the offsets stays in
 // memory. A device that does not take every byte throws AppError.
@@ -35,3 +37,5 @@ private:
     std::vector<qint64> m_offsets{0}; // by object number; object 0 is the head of the free list
     Deflater m_deflater;
 };
+
+} // namespace zelvan::engine

@@ -1,7 +1,6 @@
 #include "engine/PdfWriter.h"
 
 #include "core/AppError.h"
-#include "core/WinAnsi.h"
 #include "engine/FontLocator.h"
 #include "engine/PdfContent.h"
 #include "engine/PdfFont.h"
@@ -11,12 +10,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <string>
 #include <vector>
 
-namespace {
+namespace zelvan::engine {
 
-// In the Windows-1252 form of a deferred text, the page count's place: a code no character maps to.
-constexpr char pageCountCode = '\x01';
+namespace {
 
 // A text string of the info dictionary: UTF-16 with its byte order mark, which every reader understands.
 QByteArray textString(const QString& text) {
@@ -49,8 +48,28 @@ struct DeferredText {
     int form;
     PdfFontId font;
     Qt::Alignment alignment;
-    quint32 codesEnd; // its codes in deferredCodes run from the end of the previous text's to here
+    QStringList aroundCount; // the texts before, between and after the page counts
 };
+
+// One character of a text as it is drawn: the font that has it (the text's own or a fallback) and its glyph.
+struct PlacedGlyph {
+    PdfFontId font;
+    quint16 glyph;
+    char32_t unicode;
+    double advance; // per point of size
+};
+
+// What a character a font lacks is looked for in: the request that loaded the font.
+struct FontRequest {
+    QString family;
+    bool bold;
+    bool italic;
+};
+
+// Control characters (a tab, a line feed left in data) have no glyph in any font and take no room.
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 } // namespace
 
@@ -63,11 +82,19 @@ public:
     QString title;
     QString producer;
     std::vector<std::unique_ptr<PdfFont>> fonts;
+    std::vector<FontRequest> requests; // by font
     QHash<QString, PdfFontId> fontByRequest;
     QHash<QString, PdfFontId> fontByFile;
+    QHash<quint64, PdfFontId> fallbacks; // font << 32 | character: the font that has it, or -1
     QHash<qint64, int> imageObjects;
     std::vector<DeferredText> deferred;
-    std::string deferredCodes; // Windows-1252, pageCountCode where the count goes
+    std::vector<PlacedGlyph> placed; // the text being drawn or measured, reused
+    // The text in `placed`: a field is measured (to align or elide it), then drawn as it was measured.
+    PdfFontId placedFont = -1;
+    std::u16string placedText;
+    double placedWidth = 0;
+    QString missing; // characters no installed font has, since the caller last asked
+    std::vector<quint16> runGlyphs;
     std::vector<int> pageObjects;
     bool finished = false;
 
@@ -79,50 +106,121 @@ public:
 
     void requireOpen() const {
         if (finished)
-            throw AppError(QStringLiteral("De PDF is al afgesloten"));
+            throw core::AppError(QStringLiteral("De PDF is al afgesloten"));
     }
     void requirePage() const {
         requireOpen();
         if (!pageOpen)
-            throw AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
+            throw core::AppError(QStringLiteral("Er is geen PDF-pagina begonnen"));
     }
     PdfFont& fontById(PdfFontId id) const {
         if (id < 0 || static_cast<size_t>(id) >= fonts.size())
-            throw AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
+            throw core::AppError(QStringLiteral("Onbekend PDF-lettertype %1").arg(id));
         return *fonts[static_cast<size_t>(id)];
-    }
-    PdfFont& useFont(PdfFontId id) {
-        PdfFont& font = fontById(id);
-        pageFonts.resize(fonts.size());
-        pageFonts[static_cast<size_t>(id)] = true;
-        return font;
     }
     void useXObject(int object) {
         if (std::find(pageXObjects.begin(), pageXObjects.end(), object) == pageXObjects.end())
             pageXObjects.push_back(object);
     }
-    PdfFontId loadFont(const QString& file);
+    PdfFontId loadFont(const QString& file, const FontRequest& request);
+    PdfFontId fallback(PdfFontId font, char32_t character);
+    double layOut(PdfFontId font, QStringView text);
+    void drawPlaced(PdfContent& target, double x, double baselineY, double size, std::vector<bool>& used);
     QByteArray resources() const;
     void endPage();
     void addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                     Qt::Alignment alignment, const QString& text);
-    void writeDeferred(const DeferredText& text, QByteArray codes);
+                     Qt::Alignment alignment, const QStringList& aroundCount);
+    void writeDeferred(const DeferredText& text);
     void writeDocumentEnd();
 };
 
-PdfFontId PdfWriter::Private::loadFont(const QString& file) {
+PdfFontId PdfWriter::Private::loadFont(const QString& file, const FontRequest& request) {
     const auto known = fontByFile.constFind(file);
     if (known != fontByFile.cend())
         return *known;
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
-                           .arg(file, input.errorString()));
+        throw core::AppError(QStringLiteral("Lettertypebestand %1 kan niet gelezen worden: %2")
+                                 .arg(file, input.errorString()));
     TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
     fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
+    requests.push_back(request);
     const auto id = static_cast<PdfFontId>(fonts.size() - 1);
     fontByFile.insert(file, id);
     return id;
+}
+
+// The font that draws a character the given font lacks, found once per font and character.
+PdfFontId PdfWriter::Private::fallback(PdfFontId font, char32_t character) {
+    const quint64 key = quint64(font) << 32 | character;
+    const auto known = fallbacks.constFind(key);
+    if (known != fallbacks.cend())
+        return *known;
+    const FontRequest& request = requests[size_t(font)];
+    const QString file = FontLocator::fallbackFile(request.family, request.bold, request.italic, character);
+    PdfFontId found = file.isEmpty() ? -1 : loadFont(file, request);
+    if (found >= 0 && fonts[size_t(found)]->glyph(character).id == 0)
+        found = -1; // fontconfig's idea of the font's characters differs from its table
+    fallbacks.insert(key, found);
+    return found;
+}
+
+// Places every character of text in `placed`; returns the width per point of size.
+double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
+    PdfFont& primary = fontById(font);
+    if (font == placedFont && text == QStringView(placedText.data(), qsizetype(placedText.size())))
+        return placedWidth;
+    const double scale = primary.scale();
+    placed.clear();
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (isControl(c))
+            continue;
+        PdfFont::Glyph glyph = primary.glyph(c);
+        PdfFontId owner = font;
+        double ownerScale = scale;
+        if (glyph.id == 0) {
+            const PdfFontId other = fallback(font, c);
+            if (other >= 0) {
+                owner = other;
+                glyph = fonts[size_t(other)]->glyph(c);
+                ownerScale = fonts[size_t(other)]->scale();
+            } else {
+                missing += QString::fromUcs4(&c, 1);
+            }
+        }
+        placed.push_back({owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale});
+        width += glyph.advance * ownerScale;
+    }
+    placedFont = font;
+    placedText.assign(text.utf16(), size_t(text.size()));
+    placedWidth = width;
+    return width;
+}
+
+// Draws `placed` from x on, one text run per font; marks the fonts in `used` and their glyphs as shown.
+void PdfWriter::Private::drawPlaced(PdfContent& target, double x, double baselineY, double size,
+                                    std::vector<bool>& used) {
+    used.resize(fonts.size());
+    for (size_t first = 0; first < placed.size();) {
+        const PdfFontId font = placed[first].font;
+        PdfFont& owner = *fonts[size_t(font)];
+        used[size_t(font)] = true;
+        runGlyphs.clear();
+        double width = 0;
+        size_t end = first;
+        for (; end < placed.size() && placed[end].font == font; ++end) {
+            owner.use(placed[end].glyph, placed[end].unicode);
+            runGlyphs.push_back(placed[end].glyph);
+            width += placed[end].advance;
+        }
+        target.glyphs(x, baselineY, font, size, runGlyphs.data(), runGlyphs.size());
+        x += width * size;
+        first = end;
+    }
 }
 
 QByteArray PdfWriter::Private::resources() const {
@@ -158,13 +256,7 @@ void PdfWriter::Private::endPage() {
 }
 
 void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                                     Qt::Alignment alignment, const QString& text) {
-    const QStringList parts = text.split(pageCountToken());
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            deferredCodes += pageCountCode;
-        deferredCodes += WinAnsi::encode(parts[i]).toStdString();
-    }
+                                     Qt::Alignment alignment, const QStringList& aroundCount) {
     double anchorX = box.left();
     if (alignment & Qt::AlignRight)
         anchorX = box.right();
@@ -172,16 +264,14 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
         anchorX = box.center().x();
     PdfContent::milli(anchorX + baselineY + size); // refuses what would only fail at the end
     const int form = out.reserveObject();
-    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment,
-                        static_cast<quint32>(deferredCodes.size())});
+    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
     useXObject(form);
     content.form(form);
 }
 
-void PdfWriter::Private::writeDeferred(const DeferredText& text, QByteArray codes) {
-    PdfFont& font = fontById(text.font);
-    codes.replace(pageCountCode, QByteArray::number(qsizetype(pageObjects.size())));
-    const double width = font.width(codes) * text.size;
+void PdfWriter::Private::writeDeferred(const DeferredText& text) {
+    const QString filled = text.aroundCount.join(QString::number(qsizetype(pageObjects.size())));
+    const double width = layOut(text.font, filled) * text.size;
     double x = text.anchorX;
     if (text.alignment & Qt::AlignRight)
         x -= width;
@@ -189,20 +279,22 @@ void PdfWriter::Private::writeDeferred(const DeferredText& text, QByteArray code
         x -= width / 2;
     PdfContent form;
     form.begin(text.pageHeight);
-    form.encodedText(x, text.baselineY, text.font, text.size, codes, font.usedCodes());
+    std::vector<bool> used;
+    drawPlaced(form, x, text.baselineY, text.size, used);
+    QByteArray fontList;
+    for (size_t id = 0; id < used.size(); ++id)
+        if (used[id])
+            fontList += "/F" + QByteArray::number(qulonglong(id)) + ' ' +
+                        QByteArray::number(fonts[id]->dictionaryObject()) + " 0 R ";
     const QByteArray dictionary = " /Type /XObject /Subtype /Form /BBox " +
-                                  box(text.pageWidth, text.pageHeight) + " /Resources <</Font <</F" +
-                                  QByteArray::number(text.font) + ' ' +
-                                  QByteArray::number(font.dictionaryObject()) + " 0 R>>>>";
+                                  box(text.pageWidth, text.pageHeight) + " /Resources <</Font <<" + fontList +
+                                  ">>>>";
     out.writeStream(text.form, dictionary, QByteArrayView(form.finish()), false);
 }
 
 void PdfWriter::Private::writeDocumentEnd() {
-    quint32 codesBegin = 0;
-    for (const DeferredText& text : deferred) {
-        writeDeferred(text, QByteArray(deferredCodes.data() + codesBegin, text.codesEnd - codesBegin));
-        codesBegin = text.codesEnd;
-    }
+    for (const DeferredText& text : deferred)
+        writeDeferred(text);
     for (const auto& font : fonts)
         font->write(out);
     out.beginObject(pagesObject);
@@ -227,10 +319,6 @@ void PdfWriter::Private::writeDocumentEnd() {
     out.finish(catalog, info);
 }
 
-QString PdfWriter::pageCountToken() {
-    return QStringLiteral("\uE000");
-}
-
 PdfWriter::PdfWriter(QIODevice& out) : d(std::make_unique<Private>(out)) {}
 
 PdfWriter::~PdfWriter() = default;
@@ -250,7 +338,7 @@ PdfFontId PdfWriter::font(const QString& family, bool bold, bool italic) {
     const auto known = d->fontByRequest.constFind(request);
     if (known != d->fontByRequest.cend())
         return *known;
-    const PdfFontId id = d->loadFont(FontLocator::fontFile(family, bold, italic));
+    const PdfFontId id = d->loadFont(FontLocator::fontFile(family, bold, italic), {family, bold, italic});
     d->fontByRequest.insert(request, id);
     return id;
 }
@@ -261,13 +349,17 @@ PdfFontMetrics PdfWriter::metrics(PdfFontId font) const {
 }
 
 double PdfWriter::textWidth(PdfFontId font, double sizePt, QStringView text) const {
-    return d->fontById(font).width(text) * sizePt;
+    return d->layOut(font, text) * sizePt;
+}
+
+QString PdfWriter::takeMissingCharacters() {
+    return std::exchange(d->missing, QString());
 }
 
 void PdfWriter::beginPage(double widthPt, double heightPt) {
     d->requireOpen();
     if (!(widthPt > 0 && heightPt > 0 && widthPt < 15000 && heightPt < 15000))
-        throw AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
+        throw core::AppError(QStringLiteral("Ongeldig paginaformaat %1 x %2 pt").arg(widthPt).arg(heightPt));
     if (d->pageOpen)
         d->endPage();
     d->pageOpen = true;
@@ -307,8 +399,9 @@ void PdfWriter::drawLine(const QPointF& from, const QPointF& to) {
 
 void PdfWriter::drawText(double x, double baselineY, PdfFontId font, double sizePt, QStringView text) {
     d->requirePage();
-    PdfFont& used = d->useFont(font);
-    d->content.text(x, baselineY, font, sizePt, text, used.usedCodes());
+    d->fontById(font);
+    d->layOut(font, text);
+    d->drawPlaced(d->content, x, baselineY, sizePt, d->pageFonts);
 }
 
 void PdfWriter::drawImage(const QRectF& rect, const QImage& image, qint64 cacheKey) {
@@ -320,11 +413,11 @@ void PdfWriter::drawImage(const QRectF& rect, const QImage& image, qint64 cacheK
     d->content.image(*object, rect);
 }
 
-void PdfWriter::drawDeferredText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
-                                 Qt::Alignment alignment, const QString& textWithToken) {
+void PdfWriter::drawPageCountText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
+                                  Qt::Alignment alignment, const QStringList& aroundCount) {
     d->requirePage();
     d->fontById(font);
-    d->addDeferred(box, baselineY, font, sizePt, alignment, textWithToken);
+    d->addDeferred(box, baselineY, font, sizePt, alignment, aroundCount);
 }
 
 void PdfWriter::endPage() {
@@ -341,7 +434,9 @@ void PdfWriter::finish() {
     if (d->pageOpen)
         d->endPage();
     if (d->pageObjects.empty())
-        throw AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
+        throw core::AppError(QStringLiteral("Een PDF zonder pagina's kan niet afgesloten worden"));
     d->finished = true;
     d->writeDocumentEnd();
 }
+
+} // namespace zelvan::engine

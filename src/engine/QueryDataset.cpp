@@ -3,8 +3,12 @@
 #include "core/AppError.h"
 #include "engine/ParameterText.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
+
+namespace zelvan::engine {
 
 QueryDataset::QueryDataset(const Layout& layout, int index, const QSqlDatabase& database)
     : m_layout(layout), m_model(layout.datasets[size_t(index)]), m_database(database), m_query(database),
@@ -36,7 +40,8 @@ bool QueryDataset::assignParameterText(const QString& name, const QString& value
 
 void QueryDataset::setParameterText(const QString& name, const QString& value) {
     if (!assignParameterText(name, value))
-        throw AppError(QStringLiteral("Dataset \"%1\" heeft geen parameter \"%2\"").arg(m_model.name, name));
+        throw core::AppError(
+            QStringLiteral("Dataset \"%1\" heeft geen parameter \"%2\"").arg(m_model.name, name));
 }
 
 QVariant QueryDataset::parameterValue(int index) const {
@@ -60,8 +65,8 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
         try {
             for (size_t i = 0; i < m_model.parameters.size(); ++i)
                 m_values[i] = m_model.parameters[i].masterField.isSet() ? QVariant() : parameterValue(int(i));
-        } catch (const AppError& error) {
-            throw AppError(place + QStringLiteral(": ") + error.message());
+        } catch (const core::AppError& error) {
+            throw core::AppError(place + QStringLiteral(": ") + error.message());
         }
     }
     for (size_t i = 0; i < m_model.parameters.size(); ++i)
@@ -69,16 +74,18 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
             m_values[i] = masterValue(m_model.parameters[i].masterField);
     if (!m_prepared) {
         if (!m_query.prepare(m_model.positionalSql))
-            throw AppError(place + QStringLiteral(": de query is ongeldig: ") + m_query.lastError().text());
+            throw core::AppError(place + QStringLiteral(": de query is ongeldig: ") +
+                                 m_query.lastError().text());
         m_prepared = true;
     }
     for (size_t i = 0; i < m_model.placeholders.size(); ++i)
         m_query.bindValue(int(i),
                           ParameterText::forDriver(m_values[size_t(m_model.placeholders[i])], m_database));
     if (!m_query.exec())
-        throw AppError(place + QStringLiteral(": ") + m_query.lastError().text());
+        throw core::AppError(place + QStringLiteral(": ") + m_query.lastError().text());
     m_hasRow = false;
     m_ahead.clear();
+    m_odbc = OdbcRowReader::attach(m_query);
     if (!m_everOpened) {
         m_everOpened = true;
         const QSqlRecord record = m_query.record();
@@ -93,16 +100,20 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
             m_recordIndex.push_back(record.indexOf(column));
         m_current.resize(m_recordIndex.size());
         m_previous.resize(m_recordIndex.size());
+        for (size_t slot = 0; slot < m_recordIndex.size(); ++slot)
+            if (m_recordIndex[slot] >= 0)
+                m_readOrder.emplace_back(m_recordIndex[slot], slot);
+        std::sort(m_readOrder.begin(), m_readOrder.end());
     }
 }
 
 std::vector<LayoutFault> QueryDataset::missingColumns() const {
     std::vector<LayoutFault> faults;
+    QSet<QString> result;
+    for (const QString& name : m_resultNames)
+        result.insert(name.toCaseFolded());
     for (int slot = 0; slot < m_model.columns.size(); ++slot) {
-        bool found = false;
-        for (const QString& name : m_resultNames)
-            found = found || name.compare(m_model.columns[slot], Qt::CaseInsensitive) == 0;
-        if (!found)
+        if (!result.contains(m_model.columns[slot].toCaseFolded()))
             faults.push_back(
                 {m_model.columnPlaces[size_t(slot)].first, m_model.columnPlaces[size_t(slot)].second,
                  QStringLiteral("kolom \"%1\" komt niet voor in het resultaat van dataset \"%2\" "
@@ -115,13 +126,24 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
 bool QueryDataset::fetch(std::vector<QVariant>& row) {
     if (!m_query.next()) {
         if (m_query.lastError().isValid())
-            throw AppError(
+            throw core::AppError(
                 QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, m_query.lastError().text()));
         return false;
     }
     row.resize(m_recordIndex.size());
-    for (size_t i = 0; i < m_recordIndex.size(); ++i)
-        row[i] = m_query.value(m_recordIndex[i]);
+    if (!m_odbc) {
+        for (size_t i = 0; i < m_recordIndex.size(); ++i)
+            row[i] = m_query.value(m_recordIndex[i]);
+        return true;
+    }
+    try {
+        for (size_t i = 0; i < m_readOrder.size(); ++i)
+            row[m_readOrder[i].second] = i > 0 && m_readOrder[i].first == m_readOrder[i - 1].first
+                                             ? row[m_readOrder[i - 1].second]
+                                             : m_odbc->read(m_readOrder[i].first);
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, error.message()));
+    }
     return true;
 }
 
@@ -149,3 +171,5 @@ const std::vector<QVariant>* QueryDataset::peek(size_t ahead) {
     }
     return &m_ahead[ahead];
 }
+
+} // namespace zelvan::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Layout.h"
+#include "engine/OdbcRowReader.h"
 #include "engine/ReportDataset.h"
 
 #include <QSqlDatabase>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace zelvan::engine {
 
 // A dataset of a layout while the report runs: its parameter values, its query and its current row. The
 // query is prepared once; a detail dataset is executed again for every row of its master. Rows are read
@@ -38,6 +41,8 @@ public:
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }
+    // Whether the statement gave a result with columns (a query), once it has run.
+    bool returnsRows() const { return m_query.isSelect(); }
 
     const QVariant& value(int slot) const { return m_current[size_t(slot)]; }
     const QVariant& previousValue(int slot) const { return m_previous[size_t(slot)]; }
@@ -61,8 +66,12 @@ private:
     std::vector<std::optional<QString>> m_texts;
     std::vector<QVariant> m_values;
     std::vector<int> m_recordIndex;
+    std::vector<std::pair<int, size_t>> m_readOrder; // (result column, slot) by ascending column
+    std::unique_ptr<OdbcRowReader> m_odbc;           // set while an ODBC query runs
     std::vector<QVariant> m_current, m_previous;
     std::deque<std::vector<QVariant>> m_ahead;
     QStringList m_resultNames;
     QStringList m_slotNames;
 };
+
+} // namespace zelvan::engine

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::engine {
+
 // A dataset of a layout as the engine hands it to BeforeOpenDataset, just before it opens.
 class ReportDataset {
 public:
@@ -15,3 +17,5 @@ public:
     // such parameter.
     virtual void setParameterText(const QString& name, const QString& value) = 0;
 };
+
+} // namespace zelvan::engine

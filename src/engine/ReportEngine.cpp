@@ -1,18 +1,24 @@
 #include "engine/ReportEngine.h"
 
 #include "core/AppError.h"
+#include "engine/ImageCanvas.h"
+#include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
-#include "engine/ReportRun.h"
+#include "engine/ReportDataset.h"
+#include "engine/ReportFiller.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
+
+namespace zelvan::engine {
 
 class ReportEngine::Private {
 public:
     BeforeOpenDataset beforeOpen;
     PageWritten pageWritten;
     QString loadFailure;
+    QStringList warnings;
 };
 
 ReportEngine::ReportEngine() : d(std::make_unique<Private>()) {}
@@ -31,34 +37,73 @@ QString ReportEngine::loadFailure() const {
     return d->loadFailure;
 }
 
-bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
-                                const QSqlDatabase& database) {
+QStringList ReportEngine::warnings() const {
+    return d->warnings;
+}
+
+std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
     LayoutLoader loader;
-    const std::optional<Layout> layout = loader.load(layoutFile);
-    if (!layout) {
-        d->loadFailure = loader.faultText();
+    std::optional<Layout> layout = loader.load(layoutFile);
+    d->loadFailure = layout ? QString() : loader.faultText();
+    d->warnings.clear();
+    return layout;
+}
+
+void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas,
+                        const ParameterValues& parameters) {
+    if (const std::vector<LayoutFault> missing = LayoutCheck::fonts(layout); !missing.empty())
+        throw core::AppError(LayoutFault::lines(layout.file, missing));
+    ReportFiller filler(layout, database, canvas);
+    filler.setBeforeOpen([&parameters, this](ReportDataset& dataset) {
+        if (dataset.hasNamedParameters())
+            for (const auto& [name, value] : parameters) {
+                try {
+                    dataset.setParameterText(name, value);
+                } catch (const core::AppError&) {
+                    // A name this query does not use is meant for another query of the layout.
+                }
+            }
+        if (d->beforeOpen)
+            d->beforeOpen(dataset);
+    });
+    filler.setPageWritten(d->pageWritten);
+    filler.run();
+    d->warnings = filler.warnings();
+    canvas.finish();
+}
+
+bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
+                                const QSqlDatabase& database, const ParameterValues& parameters) {
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
         return false;
-    }
-    d->loadFailure.clear();
     // The pages go to a temporary file beside the target, which replaces it only once complete: a run that
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     PdfWriter writer(file);
     writer.setTitle(layout->documentTitle);
     writer.setProducer(
         QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
-    ReportRun run(*layout, database, writer);
-    run.setBeforeOpen(d->beforeOpen);
-    run.setPageWritten(d->pageWritten);
-    run.run();
-    writer.finish();
+    fill(*layout, database, writer, parameters);
     if (!file.commit())
-        throw AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
-                           .arg(filter.fileName(), file.errorString()));
+        throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
+                                 .arg(filter.fileName(), file.errorString()));
     return true;
 }
+
+bool ReportEngine::exportPageImages(const QString& layoutFile, const QString& folder, int dotsPerInch,
+                                    const QSqlDatabase& database, const ParameterValues& parameters) {
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
+        return false;
+    ImageCanvas canvas(folder, dotsPerInch);
+    fill(*layout, database, canvas, parameters);
+    return true;
+}
+
+} // namespace zelvan::engine

@@ -2,7 +2,10 @@
 
 #include "core/AppError.h"
 
+#include <QRegularExpression>
 #include <chrono>
+
+namespace zelvan::engine {
 
 namespace {
 
@@ -57,7 +60,15 @@ template <typename Call> QJSValue ScriptHost::guarded(Call call) {
     return result;
 }
 
+// Every word that could be a name: a row copies only the values of these into the script engine.
+void ScriptHost::collectNames(const QString& code) {
+    static const QRegularExpression word(QStringLiteral("[\\p{L}_$][\\p{L}\\p{N}_$]*"));
+    for (auto match = word.globalMatch(code); match.hasNext();)
+        m_names.insert(match.next().captured());
+}
+
 QString ScriptHost::addScript(const QString& code, const QString& fileName, int line) {
+    collectNames(code);
     const QJSValue result = guarded([&] { return m_engine.evaluate(code, fileName, line); });
     return result.isError() ? describe(result) : QString();
 }
@@ -76,6 +87,7 @@ int ScriptHost::addExpression(const QString& source, QString& error) {
     }
     m_expressions.push_back(function);
     m_sources.push_back(source);
+    collectNames(source);
     return int(m_expressions.size()) - 1;
 }
 
@@ -86,7 +98,9 @@ void ScriptHost::setValue(const QString& name, const QVariant& value) {
 QVariant ScriptHost::evaluate(int index) {
     const QJSValue result = guarded([&] { return m_expressions.at(size_t(index)).call(); });
     if (result.isError())
-        throw AppError(
+        throw core::AppError(
             QStringLiteral("Script \"%1\" mislukt: %2").arg(m_sources.at(size_t(index)), describe(result)));
     return result.toVariant();
 }
+
+} // namespace zelvan::engine

@@ -1,5 +1,7 @@
 #include "engine/SqlPlaceholders.h"
 
+namespace zelvan::engine {
+
 namespace {
 
 bool startsName(QChar c) {
@@ -49,3 +51,5 @@ SqlPlaceholders SqlPlaceholders::scan(const QString& sql) {
     }
     return result;
 }
+
+} // namespace zelvan::engine

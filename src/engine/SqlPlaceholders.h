@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelvan::engine {
+
 // The named placeholders (:name) of an SQL text, found outside quoted strings, quoted names and comments,
 // and the same text with each of them replaced by a positional '?', so that every driver binds the values
 // the same way and a name may occur more than once.
@@ -12,3 +14,5 @@ struct SqlPlaceholders {
 
     static SqlPlaceholders scan(const QString& sql);
 };
+
+} // namespace zelvan::engine

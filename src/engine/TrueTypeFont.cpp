@@ -1,5 +1,7 @@
 #include "engine/TrueTypeFont.h"
 
+namespace zelvan::engine {
+
 namespace {
 
 quint32 tagValue(const char* tag) {
@@ -142,6 +144,7 @@ void TrueTypeFont::readGlyphLocations() {
     }
 }
 
+// A table for every plane (format 12) is preferred; most fonts only have one for the BMP (format 4).
 void TrueTypeFont::findUnicodeCmap() {
     const BigEndianView cmap = requiredTable("cmap");
     m_cmap = cmap.bytes();
@@ -151,13 +154,15 @@ void TrueTypeFont::findUnicodeCmap() {
         const int platform = cmap.u16(record);
         const int encoding = cmap.u16(record + 2);
         const qint64 offset = cmap.u32(record + 4);
-        const bool unicode = platform == 0 || (platform == 3 && encoding == 1);
-        if (unicode && cmap.u16(offset) == 4) {
+        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        const int format = unicode ? cmap.u16(offset) : 0;
+        if (format == 12 || (format == 4 && m_cmapSubtable < 0)) {
             m_cmapSubtable = offset;
-            return;
+            m_cmapGroups = format == 12;
         }
     }
-    cmap.fail(QStringLiteral("geen Unicode-tekentabel (cmap formaat 4)"));
+    if (m_cmapSubtable < 0)
+        cmap.fail(QStringLiteral("geen Unicode-tekentabel (cmap formaat 4 of 12)"));
 }
 
 int TrueTypeFont::advance(quint16 glyph) const {
@@ -171,12 +176,12 @@ QByteArrayView TrueTypeFont::glyphData(quint16 glyph) const {
     return m_glyf.sliced(m_glyphOffsets[glyph], m_glyphOffsets[glyph + 1u] - m_glyphOffsets[glyph]);
 }
 
-quint16 TrueTypeFont::glyph(char16_t unicode) const {
-    const quint16 found = cmapLookup(unicode);
+quint16 TrueTypeFont::glyph(char32_t unicode) const {
+    const quint16 found = m_cmapGroups ? groupLookup(unicode) : unicode > 0xFFFF ? 0 : segmentLookup(unicode);
     return found < m_glyphCount ? found : 0;
 }
 
-quint16 TrueTypeFont::cmapLookup(char16_t unicode) const {
+quint16 TrueTypeFont::segmentLookup(char32_t unicode) const {
     const BigEndianView cmap = view(m_cmap);
     const qint64 sub = m_cmapSubtable;
     const qint64 segments2 = cmap.u16(sub + 6);
@@ -199,3 +204,24 @@ quint16 TrueTypeFont::cmapLookup(char16_t unicode) const {
     }
     return 0;
 }
+
+// Groups of consecutive characters, sorted: a binary search.
+quint16 TrueTypeFont::groupLookup(char32_t unicode) const {
+    const BigEndianView cmap = view(m_cmap);
+    const qint64 groups = m_cmapSubtable + 16;
+    qint64 low = 0, high = cmap.u32(m_cmapSubtable + 12);
+    while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        const qint64 group = groups + 12 * middle;
+        if (unicode > cmap.u32(group + 4))
+            low = middle + 1;
+        else if (unicode < cmap.u32(group))
+            high = middle;
+        else {
+            const quint32 glyph = cmap.u32(group + 8) + (unicode - cmap.u32(group));
+            return glyph > 0xFFFF ? 0 : static_cast<quint16>(glyph);
+        }
+    }
+    return 0;
+}
+} // namespace zelvan::engine

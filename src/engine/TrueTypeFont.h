@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+namespace zelvan::engine {
+
 // The parts of a TrueType font file that a PDF needs: its metrics, the advance widths of its glyphs, the
 // glyph of each character (Unicode cmap) and its tables for embedding. Every offset in the file is
 // checked; a damaged or unsupported file throws AppError naming the file.
@@ -37,8 +39,8 @@ public:
     int advance(quint16 glyph) const;
     // The outline of a glyph in the glyf table; empty for a glyph without one (a space).
     QByteArrayView glyphData(quint16 glyph) const;
-    // The glyph of a BMP character; 0 (the missing glyph) when the font has none.
-    quint16 glyph(char16_t unicode) const;
+    // The glyph of a character (a Unicode code point); 0 (the missing glyph) when the font has none.
+    quint16 glyph(char32_t unicode) const;
 
 private:
     struct TableEntry {
@@ -56,7 +58,8 @@ private:
     void readName();
     void readGlyphLocations();
     void findUnicodeCmap();
-    quint16 cmapLookup(char16_t unicode) const;
+    quint16 segmentLookup(char32_t unicode) const; // cmap format 4: the BMP
+    quint16 groupLookup(char32_t unicode) const;   // cmap format 12: every plane
 
     QByteArray m_data;
     QString m_origin;
@@ -79,5 +82,8 @@ private:
     std::vector<quint32> m_glyphOffsets; // from loca: glyph i is [i, i + 1) in glyf
     QByteArrayView m_cmap;
     qint64 m_cmapSubtable = -1;
+    bool m_cmapGroups = false; // format 12 rather than 4
     QByteArray m_postScriptName;
 };
+
+} // namespace zelvan::engine

@@ -5,10 +5,13 @@
 #include <QtEndian>
 #include <array>
 
+namespace zelvan::engine {
+
 namespace {
 
-// Sorted by tag, as the table directory must be. 'post' is cut to its header (no glyph names).
-constexpr std::array<const char*, 13> keptTables = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
+// Sorted by tag, as the table directory must be. 'post' is cut to its header (no glyph names). No 'cmap':
+// the PDF names glyphs by their numbers, and a font program of a CID font must not have one.
+constexpr std::array<const char*, 12> keptTables = {"OS/2", "cvt ", "fpgm", "glyf", "head", "hhea",
                                                     "hmtx", "loca", "maxp", "name", "post", "prep"};
 
 void appendU16(QByteArray& out, quint16 value) {
@@ -165,3 +168,5 @@ QByteArray build(const TrueTypeFont& font, const std::vector<quint16>& glyphs) {
 }
 
 } // namespace TrueTypeSubset
+
+} // namespace zelvan::engine

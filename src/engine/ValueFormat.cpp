@@ -1,8 +1,12 @@
 #include "engine/ValueFormat.h"
 
+#include "core/AppError.h"
 #include "engine/DateTimeText.h"
+#include "engine/DecimalText.h"
 
-#include <cmath>
+#include <cstdlib>
+
+namespace zelvan::engine {
 
 FormatLocale::FormatLocale(const QLocale& locale)
     : decimal(locale.decimalPoint().at(0)), group(locale.groupSeparator().at(0)) {
@@ -136,14 +140,13 @@ void ValueFormat::compileDate(const QString& pattern) {
 }
 
 QString ValueFormat::format(const QVariant& value, const FormatLocale& locale) const {
-    if (value.isNull())
+    if (isMissing(value))
         return {};
     switch (m_kind) {
     case Kind::Number: {
-        bool ok = false;
-        const double number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                   : value.toDouble(&ok);
-        return ok ? formatNumber(number, locale) : value.toString();
+        const DecimalText number = DecimalText::fromValue(value);
+        return number.kind() == DecimalText::Kind::NotANumber ? nonNumber(value)
+                                                              : formatNumber(number, locale);
     }
     case Kind::Date:
         return formatDate(value, locale);
@@ -153,22 +156,31 @@ QString ValueFormat::format(const QVariant& value, const FormatLocale& locale) c
     return plain(value, locale);
 }
 
+bool ValueFormat::isMissing(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return value.isNull();
+    }
+}
+
+// A text that is no number prints as it is; a double that is no number (0/0) is a fault, never a word.
+QString ValueFormat::nonNumber(const QVariant& value) {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        throw core::AppError(QStringLiteral("de waarde is geen getal (0/0?)"));
+    return value.toString();
+}
+
 namespace {
 
-// Appends n (>= 0) with at least minDigits digits, grouped by three with `group` when it is not null.
-void appendInteger(QString& out, unsigned long long n, int minDigits, QChar group) {
-    char16_t buffer[40];
-    int length = 0;
-    int digitCount = 0;
-    do {
-        if (!group.isNull() && digitCount > 0 && digitCount % 3 == 0)
-            buffer[length++] = group.unicode();
-        buffer[length++] = char16_t(u'0' + n % 10);
-        n /= 10;
-        ++digitCount;
-    } while ((n > 0 || digitCount < minDigits) && length < 38);
-    for (int i = length - 1; i >= 0; --i)
-        out += QChar(buffer[i]);
+// A year of four digits at least; a year before the common era (QDate has no year 0) with its minus sign.
+void appendYear(QString& out, int year) {
+    if (year < 0)
+        out += u'-';
+    out += QString::number(std::abs(year)).rightJustified(4, u'0');
 }
 
 void appendTwo(QString& out, int n) {
@@ -178,35 +190,13 @@ void appendTwo(QString& out, int n) {
 
 } // namespace
 
-QString ValueFormat::formatNumber(double value, const FormatLocale& locale) const {
-    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double scale = powers[m_maxDecimals];
-    // Beyond this the digits no longer fit the integer the value is rounded in.
-    if (!std::isfinite(value) || std::fabs(value) * scale >= 1e18)
-        return QString::number(value, 'f', m_maxDecimals);
-    // Half away from zero, after removing the binary noise of a value such as 1.005.
-    const double scaled = std::round(std::fabs(value) * scale * (1 + 1e-12));
-    auto units = static_cast<unsigned long long>(scaled);
-    const auto divisor = static_cast<unsigned long long>(scale);
-    const unsigned long long integer = units / divisor;
-    unsigned long long fraction = units % divisor;
-    int decimals = m_maxDecimals;
-    while (decimals > m_minDecimals && fraction % 10 == 0) {
-        fraction /= 10;
-        --decimals;
-    }
-    QString out;
-    out.reserve(m_prefix.size() + m_suffix.size() + 24);
-    out += m_prefix;
-    if (value < 0 && units != 0)
-        out += u'-';
-    appendInteger(out, integer, m_minInteger, m_grouping ? locale.group : QChar());
-    if (decimals > 0) {
-        out += locale.decimal;
-        appendInteger(out, fraction, decimals, QChar());
-    }
-    out += m_suffix;
-    return out;
+QString ValueFormat::formatNumber(const DecimalText& number, const FormatLocale& locale) const {
+    if (!number.isFinite())
+        throw core::AppError(QStringLiteral("de waarde is oneindig groot (deling door nul?)"));
+    return m_prefix +
+           number.format(m_minInteger, m_minDecimals, m_maxDecimals, m_grouping ? locale.group : QChar(),
+                         locale.decimal) +
+           m_suffix;
 }
 
 QString ValueFormat::formatDate(const QVariant& value, const FormatLocale& locale) const {
@@ -247,10 +237,10 @@ QString ValueFormat::formatDate(const QVariant& value, const FormatLocale& local
             out += locale.monthsLong.at(date.month() - 1);
             break;
         case Token::Year2:
-            appendTwo(out, date.year() % 100);
+            appendTwo(out, std::abs(date.year()) % 100);
             break;
         case Token::Year4:
-            appendInteger(out, static_cast<unsigned long long>(date.year()), 4, QChar());
+            appendYear(out, date.year());
             break;
         case Token::Hour:
             out += QString::number(time.hour());
@@ -279,8 +269,12 @@ QString ValueFormat::plain(const QVariant& value, const FormatLocale& locale) {
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        QString text = QString::number(value.toDouble(), 'g', 15);
-        return text.replace(u'.', locale.decimal);
+        const DecimalText number = DecimalText::fromValue(value);
+        if (number.kind() == DecimalText::Kind::NotANumber)
+            return nonNumber(value);
+        static const ValueFormat shortest = compile(QStringLiteral("0.#########"));
+        // Beyond nine decimals a double is measurement noise rather than a figure anyone reads.
+        return shortest.formatNumber(number, locale);
     }
     case QMetaType::QDate: {
         static const ValueFormat date = compile(QStringLiteral("dd-MM-yyyy"));
@@ -296,3 +290,5 @@ QString ValueFormat::plain(const QVariant& value, const FormatLocale& locale) {
         return value.toString();
     }
 }
+
+} // namespace zelvan::engine

@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <vector>
 
+namespace zelvan::engine {
+
+class DecimalText;
+
 // The marks and names of a layout's locale, looked up once per layout rather than per value.
 struct FormatLocale {
     explicit FormatLocale(const QLocale& locale = QLocale(QLocale::Dutch, QLocale::Netherlands));
@@ -26,7 +30,10 @@ public:
     const QString& error() const { return m_error; }
     bool isEmpty() const { return m_kind == Kind::Plain; }
 
+    // A NULL value, and a date that is not valid, print as nothing: the caller shows its null text. A value
+    // that is not a finite number (a/0, 0/0) throws AppError.
     QString format(const QVariant& value, const FormatLocale& locale) const;
+    static bool isMissing(const QVariant& value);
 
 private:
     enum class Kind { Plain, Number, Date };
@@ -56,7 +63,8 @@ private:
 
     void compileNumber(const QString& pattern);
     void compileDate(const QString& pattern);
-    QString formatNumber(double value, const FormatLocale& locale) const;
+    QString formatNumber(const DecimalText& number, const FormatLocale& locale) const;
+    static QString nonNumber(const QVariant& value);
     QString formatDate(const QVariant& value, const FormatLocale& locale) const;
     static QString plain(const QVariant& value, const FormatLocale& locale);
 
@@ -71,3 +79,5 @@ private:
     // Date patterns
     std::vector<Piece> m_pieces;
 };
+
+} // namespace zelvan::engine

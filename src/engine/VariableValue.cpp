@@ -1,8 +1,23 @@
 #include "engine/VariableValue.h"
 
 #include <QDateTime>
+#include <cmath>
+
+namespace zelvan::engine {
 
 namespace {
+
+bool isWhole(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isNumber(const QVariant& value) {
     switch (value.typeId()) {
@@ -31,7 +46,9 @@ bool less(const QVariant& a, const QVariant& b) {
 
 void VariableValue::reset() {
     m_count = 0;
-    m_sum = 0;
+    m_whole = true;
+    m_wholeSum = 0;
+    m_sum = m_compensation = 0;
     m_extreme = QVariant();
 }
 
@@ -44,8 +61,7 @@ void VariableValue::add(const QVariant& value) {
         break;
     case Variable::Function::Sum:
     case Variable::Function::Average:
-        m_sum +=
-            value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+        addToSum(value);
         break;
     case Variable::Function::Minimum:
         if (m_extreme.isNull() || less(value, m_extreme))
@@ -58,17 +74,40 @@ void VariableValue::add(const QVariant& value) {
     }
 }
 
+void VariableValue::addToSum(const QVariant& value) {
+    qlonglong wholeSum = 0;
+    if (m_whole && isWhole(value) && !__builtin_add_overflow(m_wholeSum, value.toLongLong(), &wholeSum)) {
+        m_wholeSum = wholeSum;
+        return;
+    }
+    if (m_whole) {
+        m_whole = false;
+        m_sum = double(m_wholeSum);
+    }
+    const double number =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+    const double total = m_sum + number;
+    if (std::isfinite(total))
+        m_compensation +=
+            std::fabs(m_sum) >= std::fabs(number) ? (m_sum - total) + number : (number - total) + m_sum;
+    m_sum = total;
+}
+
 QVariant VariableValue::result() const {
     switch (m_function) {
     case Variable::Function::Count:
         return m_count;
     case Variable::Function::Sum:
-        return m_sum;
+        return m_whole ? QVariant(m_wholeSum) : QVariant(sum());
     case Variable::Function::Average:
-        return m_count > 0 ? QVariant(m_sum / double(m_count)) : QVariant();
+        if (m_count == 0)
+            return {};
+        return (m_whole ? double(m_wholeSum) : sum()) / double(m_count);
     case Variable::Function::Minimum:
     case Variable::Function::Maximum:
         return m_extreme;
     }
     return {};
 }
+
+} // namespace zelvan::engine

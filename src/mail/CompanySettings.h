@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::mail {
+
 // The company's identity and mail server, re-read from its row in BEDRIJVEN at every scheduler tick.
 struct CompanySettings {
     QString Postmaster;
@@ -13,3 +15,5 @@ struct CompanySettings {
     bool SmtpTls = false;
     bool SmtpLogin = false;
 };
+
+} // namespace zelvan::mail

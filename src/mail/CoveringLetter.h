@@ -6,13 +6,17 @@
 
 #include <optional>
 
+namespace zelvan::core {
 class Clock;
+}
+
+namespace zelvan::mail {
 
 // Composes the mail of one report run: the covering letter, its subject, sender and recipients.
 class CoveringLetter {
 public:
     // version: the program's "InternalFileVersion", shown in the built-in letter.
-    CoveringLetter(const Clock& clock, QString version);
+    CoveringLetter(const core::Clock& clock, QString version);
 
     // storedText: the ema_tekst of the subscription's e-mail template, or nullopt when the subscription
     // names none (or a missing one), in which case the built-in Dutch letter is used.
@@ -23,6 +27,8 @@ private:
     QStringList builtInLetter(const MailSubscription& subscription, const CompanySettings& company,
                               const QString& pdfPath) const;
 
-    const Clock& m_clock;
+    const core::Clock& m_clock;
     QString m_version;
 };
+
+} // namespace zelvan::mail

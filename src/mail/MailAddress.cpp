@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::mail {
+
 namespace {
 
 // RFC 5321: a path holds at most 256 octets with its angle brackets, a local part at most 64.
@@ -62,10 +64,10 @@ bool isValidDomain(const QString& domain) {
     return hostName.match(domain).hasMatch() || addressLiteral.match(domain).hasMatch();
 }
 
-AppError invalidAddress(const QString& address, const QString& reason = QString()) {
+core::AppError invalidAddress(const QString& address, const QString& reason = QString()) {
     // A pasted text can be any length; the log needs only enough of it to find it again.
     const QString shown = address.size() > 100 ? address.left(100) + QStringLiteral("...") : address;
-    return AppError(QStringLiteral("Ongeldig e-mailadres%1: \"%2\"").arg(reason, shown));
+    return core::AppError(QStringLiteral("Ongeldig e-mailadres%1: \"%2\"").arg(reason, shown));
 }
 
 } // namespace
@@ -108,3 +110,5 @@ QString MailAddress::checkedAddress() const {
         throw invalidAddress(address);
     return address;
 }
+
+} // namespace zelvan::mail

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace zelvan::mail {
+
 // One mailbox: an optional display name and the address itself.
 struct MailAddress {
     QString name;
@@ -18,3 +20,5 @@ struct MailAddress {
     // Throws AppError for anything that is not a mail address or is longer than SMTP allows.
     QString checkedAddress() const;
 };
+
+} // namespace zelvan::mail

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace zelvan::mail {
+
 // The fields of the run's subscription row (table Transparantie) that the report mail uses.
 struct MailSubscription {
     QString tra_omschrijving;
@@ -12,3 +14,5 @@ struct MailSubscription {
     QDateTime tra_laatste_rapport;
     QDateTime tra_volgende_rapport;
 };
+
+} // namespace zelvan::mail

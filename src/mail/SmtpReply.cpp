@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace zelvan::mail {
+
 QString SmtpReply::text() const {
     return QString::number(code) + QLatin1Char(' ') + lines.join(QLatin1Char(' '));
 }
@@ -20,3 +22,15 @@ bool SmtpReply::offersAuth(const QString& mechanism) const {
         return words.value(0) == QLatin1String("AUTH") && words.mid(1).contains(mechanism.toUpper());
     });
 }
+
+qint64 SmtpReply::sizeLimit() const {
+    // "SIZE 10240000"; a bare "SIZE" or "SIZE 0" announces the extension without a limit.
+    for (const QString& line : lines) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(0).compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0)
+            return words.value(1).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace zelvan::mail

@@ -2,6 +2,8 @@
 
 #include "core/AppError.h"
 
+namespace zelvan::mail {
+
 namespace {
 
 bool isDigit(char c) {
@@ -14,8 +16,8 @@ bool isWellFormed(const QByteArray& line) {
            line.at(0) <= '5' && (line.size() == 3 || line.at(3) == ' ' || line.at(3) == '-');
 }
 
-AppError invalidReply(const QString& detail) {
-    return AppError(QStringLiteral("Ongeldig antwoord van de SMTP-server: ") + detail);
+core::AppError invalidReply(const QString& detail) {
+    return core::AppError(QStringLiteral("Ongeldig antwoord van de SMTP-server: ") + detail);
 }
 
 } // namespace
@@ -66,3 +68,5 @@ void SmtpReplyReader::checkSize() const {
     if (m_replyBytes + m_buffer.size() > kMaxReplyBytes)
         throw invalidReply(QStringLiteral("antwoord te lang"));
 }
+
+} // namespace zelvan::mail

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <optional>
 
+namespace zelvan::mail {
+
 // Turns the bytes an SMTP server sends into replies. It holds at most one reply's worth of bytes and
 // lines, so a server that never ends a reply cannot fill the memory; every violation throws AppError.
 class SmtpReplyReader {
@@ -29,3 +31,5 @@ private:
     SmtpReply m_reply;
     qsizetype m_replyBytes = 0;
 };
+
+} // namespace zelvan::mail

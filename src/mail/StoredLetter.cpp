@@ -2,7 +2,9 @@
 
 #include "db/DataQuery.h"
 
-std::optional<QString> readStoredLetter(DataQuery& ADOEmail, int templateId) {
+namespace zelvan::mail {
+
+std::optional<QString> readStoredLetter(db::DataQuery& ADOEmail, int templateId) {
     if (templateId <= 0)
         return std::nullopt;
     ADOEmail.close();
@@ -15,3 +17,5 @@ std::optional<QString> readStoredLetter(DataQuery& ADOEmail, int templateId) {
     ADOEmail.close();
     return text;
 }
+
+} // namespace zelvan::mail

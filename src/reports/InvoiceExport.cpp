@@ -5,15 +5,17 @@
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
 
+namespace zelvan::reports {
+
 bool InvoiceExport::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
     bool succeeded = true;
     QString failure;
     try {
         m_database.open();
-        m_engine.ExportLayout(layoutFile, PdfExportFilter(pdfFile), m_database.database());
+        m_engine.ExportLayout(layoutFile, engine::PdfExportFilter(pdfFile), m_database.database());
     } catch (const std::exception& error) {
         succeeded = false;
-        failure = errorMessage(error);
+        failure = core::errorMessage(error);
     }
     if (m_database.connected())
         m_database.close();
@@ -21,3 +23,5 @@ bool InvoiceExport::DoShowInvoiceAsPDF(const QString& layoutFile, const QString&
         m_dialogs.showInformation(failure);
     return succeeded;
 }
+
+} // namespace zelvan::reports

@@ -2,14 +2,25 @@
 
 #include <QString>
 
+namespace zelvan::core {
 class Dialogs;
+}
+
+namespace zelvan::db {
 class ReportConnection;
+}
+
+namespace zelvan::engine {
 class ReportEngine;
+}
+
+namespace zelvan::reports {
 
 // Writes one layout (an invoice) as a PDF on the report database, without scheduler, mail or log.
 class InvoiceExport {
 public:
-    InvoiceExport(ReportConnection& RapportDatabase, ReportEngine& ReportDesignerDialog1, Dialogs& dialogs)
+    InvoiceExport(db::ReportConnection& RapportDatabase, engine::ReportEngine& ReportDesignerDialog1,
+                  core::Dialogs& dialogs)
         : m_database(RapportDatabase), m_engine(ReportDesignerDialog1), m_dialogs(dialogs) {}
 
     // False after a failure, whose message it shows in an information box. A layout that does not load
@@ -17,7 +28,9 @@ public:
     bool DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile);
 
 private:
-    ReportConnection& m_database;
-    ReportEngine& m_engine;
-    Dialogs& m_dialogs;
+    db::ReportConnection& m_database;
+    engine::ReportEngine& m_engine;
+    core::Dialogs& m_dialogs;
 };
+
+} // namespace zelvan::reports

@@ -1,26 +1,23 @@
 #include "reports/ReportParameters.h"
 
-#include "db/DataModel.h"
-#include "engine/ReportDataset.h"
+#include "db/DataQuery.h"
 
 #include <QScopeGuard>
 
-void ReportParameters::ReportDesignerDialog1BeforeOpenDataset(ReportDataset& dataset) {
-    if (!dataset.hasNamedParameters())
-        return;
-    const DataQuery& subscription = m_data.ADOTransparantie;
-    if (!subscription.active() || subscription.recordCount() == 0)
-        return;
-    DataQuery& parameters = m_data.ADOParameters;
-    parameters.close();
-    parameters.open();
-    const auto closeParameters = qScopeGuard([&parameters] { parameters.close(); });
-    for (parameters.first(); !parameters.eof(); parameters.next()) {
-        try {
-            dataset.setParameterText(parameters.text(QStringLiteral("trp_param")),
-                                     parameters.text(QStringLiteral("trp_waarde")));
-        } catch (const std::exception&) {
-            // A stored name that this query does not use is meant for another query of the layout.
-        }
-    }
+namespace zelvan::reports {
+
+using db::DataQuery;
+
+QList<QPair<QString, QString>> readReportParameters(DataQuery& ADOParameters, int subscriptionId) {
+    ADOParameters.close();
+    ADOParameters.setParameter(QStringLiteral("tra_id"), subscriptionId);
+    ADOParameters.open();
+    const auto close = qScopeGuard([&ADOParameters] { ADOParameters.close(); });
+    QList<QPair<QString, QString>> values;
+    for (ADOParameters.first(); !ADOParameters.eof(); ADOParameters.next())
+        values.append({ADOParameters.text(QStringLiteral("trp_param")),
+                       ADOParameters.text(QStringLiteral("trp_waarde"))});
+    return values;
 }
+
+} // namespace zelvan::reports

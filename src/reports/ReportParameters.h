@@ -1,20 +1,18 @@
 #pragma once
 
-class DataModel;
-class ReportDataset;
+#include <QList>
+#include <QPair>
+#include <QString>
 
-// Feeds the stored parameters of the subscription being run (TransparantieParams) into each query of its
-// layout, just before the query opens.
-class ReportParameters {
-public:
-    explicit ReportParameters(DataModel& data) : m_data(data) {}
+namespace zelvan::db {
+class DataQuery;
+} // namespace zelvan::db
 
-    // Every stored row is assigned to the query's parameter of the same name, in any case; a name the
-    // query lacks is skipped without a word, and of two rows with one name the later wins. Outside a
-    // report run (the invoice export) no subscription is loaded, so no stored row applies. A failure to
-    // read the rows is raised into the export.
-    void ReportDesignerDialog1BeforeOpenDataset(ReportDataset& dataset);
+namespace zelvan::reports {
 
-private:
-    DataModel& m_data;
-};
+// The stored parameter values of a subscription's layout (TransparantieParams), in the order the
+// database returns them: the engine gives each to every query of the layout that has a parameter of that
+// name, in any case, and of two rows with one name the later wins. A database failure is raised.
+QList<QPair<QString, QString>> readReportParameters(db::DataQuery& ADOParameters, int subscriptionId);
+
+} // namespace zelvan::reports

@@ -2,20 +2,27 @@
 
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
-#include "core/AsciiLetters.h"
 #include "core/Dialogs.h"
 #include "db/DataModel.h"
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
 #include "mail/CoveringLetter.h"
-#include "mail/SmtpTransmission.h"
 #include "mail/StoredLetter.h"
-#include "reports/SchedulerState.h"
+#include "reports/Subscription.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+namespace zelvan::reports {
+
+using core::errorMessage;
+using db::ReportConnection;
+using engine::PdfExportFilter;
+using mail::CompanySettings;
+using mail::CoveringLetter;
+using mail::readStoredLetter;
+using mail::ReportMail;
 
 ReportRun::ReportRun(Parts parts) : m_parts(std::move(parts)) {}
 
@@ -27,90 +34,43 @@ QString ReportRun::pdfPath(const QString& programFolder, const QString& tra_loca
            QStringLiteral(".pdf");
 }
 
-bool ReportRun::TransparantieRapport(const QString& layoutFile, int subscriptionId) {
-    DataQuery& row = m_parts.data.ADOTransparantie;
-    const auto closeRow = qScopeGuard([&row] { row.close(); });
-    loadSubscription(subscriptionId);
-    const QString pdf =
-        pdfPath(m_parts.programFolder, row.text(QStringLiteral("tra_locatie_pdf")), layoutFile);
-    // Only a PDF this run wrote is mailed: one left at the path by an earlier run is not this report.
-    if (!exportStage(layoutFile, pdf) || !QFileInfo(pdf).isFile())
-        return false;
-    return mailStage(pdf);
-}
-
-void ReportRun::loadSubscription(int subscriptionId) {
-    DataQuery& row = m_parts.data.ADOTransparantie;
-    row.close();
-    row.setParameter(QStringLiteral("Basis"), subscriptionId);
-    row.open();
-    if (row.recordCount() == 0)
-        throw SilentAbort();
-}
-
-bool ReportRun::exportStage(const QString& layoutFile, const QString& pdf) {
+ReportRun::Export ReportRun::exportPdf(const Subscription& subscription, const QString& pdf) {
     ReportConnection& database = m_parts.RapportDatabase;
     const auto closeDatabase = qScopeGuard([&database] {
         if (database.connected())
             database.close();
     });
+    Export result;
     try {
         database.open();
-        const PdfExportFilter filter(pdf);
-        if (m_parts.ReportDesignerDialog1.ExportLayout(layoutFile, filter, database.database()))
-            return true;
+        if (m_parts.ReportDesignerDialog1.ExportLayout(subscription.layout, PdfExportFilter(pdf),
+                                                       database.database(), subscription.parameters))
+            return {Made::Yes, {}};
         QString reason = m_parts.ReportDesignerDialog1.loadFailure().trimmed();
         reason.replace(QLatin1Char('\n'), QStringLiteral("; "));
-        logNotMade(layoutFile, QStringLiteral("de opmaak is niet geladen: ") + reason);
+        result = {Made::LayoutNotLoaded, QStringLiteral("de opmaak is niet geladen: ") + reason};
+        logNotMade(subscription, result.reason);
     } catch (const std::exception& error) {
-        const QString message = errorMessage(error);
-        logNotMade(layoutFile, message);
+        result = {Made::Failed, errorMessage(error)};
+        logNotMade(subscription, result.reason);
         // Nobody may be at the screen: the box waits for its reader, the other reports do not.
-        m_parts.dialogs.showInformationWithoutWaiting(message);
+        m_parts.dialogs.showInformationWithoutWaiting(result.reason);
     }
-    return false;
+    return result;
 }
 
-void ReportRun::logNotMade(const QString& layoutFile, const QString& reason) {
-    const DataQuery& row = m_parts.data.ADOTransparantie;
-    m_parts.log.AddLogLine(QStringLiteral(" - Rapport niet gemaakt: abonnement %1 \"%2\", opmaak %3: %4")
-                               .arg(row.text(QStringLiteral("tra_id")),
-                                    row.text(QStringLiteral("tra_omschrijving")), layoutFile, reason));
+void ReportRun::logNotMade(const Subscription& subscription, const QString& reason) {
+    m_parts.log.AddLogLine(
+        QStringLiteral(" - Rapport niet gemaakt: abonnement %1 \"%2\", opmaak %3: %4")
+            .arg(QString::number(subscription.id), subscription.description, subscription.layout, reason));
     QCoreApplication::processEvents();
 }
 
-bool ReportRun::mailStage(const QString& pdf) {
-    try {
-        m_parts.log.AddLogLine(QStringLiteral(" - Verzenden rapport gestart ") + pdf);
-        QCoreApplication::processEvents();
-        const std::optional<QString> storedLetter =
-            readStoredLetter(m_parts.data.ADOEmail, m_parts.state.CurrentTemplateId);
-        const ReportMail mail =
-            CoveringLetter(m_parts.clock, m_parts.version())
-                .compose(loadedSubscription(), m_parts.state.companySettings, pdf, storedLetter);
-        const bool sent =
-            SmtpTransmission(m_parts.log, m_parts.clock).send(mail, m_parts.state.companySettings, pdf);
-        if (QFileInfo(pdf).isFile() && m_parts.chkVerwijderen()) {
-            m_parts.log.AddLogLine(QStringLiteral(" - Opruimen rapport gestart ") +
-                                   lowerAsciiLetters(QFileInfo(pdf).fileName()));
-            QCoreApplication::processEvents();
-            QFile::remove(pdf);
-        }
-        return sent;
-    } catch (const std::exception& error) {
-        m_parts.log.ApplicationEvents1Exception(error);
-        return false;
-    }
+ReportMail ReportRun::compose(const Subscription& subscription, const CompanySettings& company,
+                              const QString& pdf, const QString& version) {
+    const std::optional<QString> storedLetter =
+        readStoredLetter(m_parts.data.ADOEmail, subscription.templateId);
+    return CoveringLetter(m_parts.clock, version).compose(subscription.forMail(), company, pdf, storedLetter);
 }
 
-MailSubscription ReportRun::loadedSubscription() const {
-    const DataQuery& row = m_parts.data.ADOTransparantie;
-    MailSubscription subscription;
-    subscription.tra_omschrijving = row.text(QStringLiteral("tra_omschrijving"));
-    subscription.tra_dagen = row.integer(QStringLiteral("tra_dagen"));
-    subscription.tra_email_1 = row.text(QStringLiteral("tra_email_1"));
-    subscription.tra_email_2 = row.text(QStringLiteral("tra_email_2"));
-    subscription.tra_laatste_rapport = row.dateTime(QStringLiteral("tra_laatste_rapport"));
-    subscription.tra_volgende_rapport = row.dateTime(QStringLiteral("tra_volgende_rapport"));
-    return subscription;
-}
+} // namespace zelvan::reports

@@ -1,53 +1,67 @@
 #pragma once
 
-#include "mail/MailSubscription.h"
+#include "mail/CompanySettings.h"
+#include "mail/ReportMail.h"
 
 #include <QString>
-#include <functional>
 
+namespace zelvan::core {
 class ActivityLog;
 class Clock;
-class DataModel;
 class Dialogs;
-class ReportConnection;
-class ReportEngine;
-struct SchedulerState;
+} // namespace zelvan::core
 
-// The report run `TransparantieRapport`: turns one due subscription into a PDF and mails it.
+namespace zelvan::db {
+class DataModel;
+class ReportConnection;
+} // namespace zelvan::db
+
+namespace zelvan::engine {
+class ReportEngine;
+}
+
+namespace zelvan::reports {
+
+struct Subscription;
+
+// The two stages of one report: the layout exported to a PDF on the report database, and the covering
+// letter composed for it. Both work on the subscription as it was read; neither touches a window.
 class ReportRun {
 public:
     struct Parts {
-        DataModel& data;
-        ReportConnection& RapportDatabase;
-        ReportEngine& ReportDesignerDialog1;
-        ActivityLog& log;
-        Dialogs& dialogs;
-        const Clock& clock;
-        const SchedulerState& state;
-        QString programFolder;                // ends in "/"
-        std::function<QString()> version;     // the program's InternalFileVersion
-        std::function<bool()> chkVerwijderen; // delete the PDF after sending
+        db::DataModel& data;
+        db::ReportConnection& RapportDatabase;
+        engine::ReportEngine& ReportDesignerDialog1;
+        core::ActivityLog& log;
+        core::Dialogs& dialogs;
+        const core::Clock& clock;
+        QString programFolder; // ends in "/"
+    };
+    enum class Made { Yes, LayoutNotLoaded, Failed };
+    struct Export {
+        Made made = Made::Failed;
+        QString reason; // when not made
     };
 
     explicit ReportRun(Parts parts);
 
-    // Exports the layout of subscription subscriptionId to its PDF and mails that PDF when this run wrote
-    // it. A failed export or mail is logged and ends the run normally. Returns whether the server took the
-    // mail. A subscription that no longer exists ends the run with SilentAbort; a database failure while
-    // loading it is raised.
-    bool TransparantieRapport(const QString& layoutFile, int subscriptionId);
+    // Writes the PDF. When it is not made, one log line names the subscription, the layout and the reason,
+    // and an export error also opens an information box that nobody needs to close.
+    Export exportPdf(const Subscription& subscription, const QString& pdf);
+    // The covering letter with subject, sender and recipients; version is the program's
+    // InternalFileVersion. A failure to read a stored letter is raised.
+    mail::ReportMail compose(const Subscription& subscription, const mail::CompanySettings& company,
+                             const QString& pdf, const QString& version);
 
-    // Where the run of a subscription writes its PDF: tra_locatie_pdf, or the export folder with a name
-    // made from the layout file.
+    // Where the report of a subscription is written: tra_locatie_pdf, or the export folder with a name made
+    // from the layout file.
     static QString pdfPath(const QString& programFolder, const QString& tra_locatie_pdf,
                            const QString& layoutFile);
 
 private:
-    void loadSubscription(int subscriptionId);
-    bool exportStage(const QString& layoutFile, const QString& pdf);
-    bool mailStage(const QString& pdf);
-    MailSubscription loadedSubscription() const;
-    void logNotMade(const QString& layoutFile, const QString& reason);
+    void logNotMade(const Subscription& subscription, const QString& reason);
 
     Parts m_parts;
 };
+
+} // namespace zelvan::reports

@@ -1,13 +1,16 @@
 #include "reports/ReportScheduler.h"
 
-#include "core/Clock.h"
 #include "db/DataModel.h"
-#include "reports/ReportRun.h"
-#include "reports/SchedulerState.h"
+#include "reports/TickInputs.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QTimer>
+
+namespace zelvan::reports {
+
+using db::DataModel;
+using db::DataQuery;
+using mail::CompanySettings;
 
 namespace {
 // The program serves one company.
@@ -15,14 +18,12 @@ constexpr int kCompany = 1;
 constexpr int kMinuteMs = 60000;
 } // namespace
 
-ReportScheduler::ReportScheduler(DataModel& data, SchedulerState& state, ReportRun& run,
-                                 QTimer& Transparanties, const Clock& clock, Controls controls)
-    : m_data(data), m_state(state), m_run(run), m_timer(Transparanties), m_clock(clock),
-      m_controls(std::move(controls)) {}
+ReportScheduler::ReportScheduler(DataModel& data, ReportTick& work, QTimer& Transparanties, Controls controls)
+    : m_data(data), m_work(work), m_timer(Transparanties), m_controls(std::move(controls)) {}
 
-ReportScheduler::Tick ReportScheduler::TransparantiesTimer() {
+ReportTick::Result ReportScheduler::TransparantiesTimer() {
     m_controls.refreshCaption();
-    readCompanySettings();
+    const TickInputs inputs = readInputs();
     if (!m_controls.VODO_Controle())
         return {};
     m_controls.refreshCaption();
@@ -34,15 +35,16 @@ ReportScheduler::Tick ReportScheduler::TransparantiesTimer() {
     });
     m_timer.stop();
     m_timer.setInterval(m_controls.TrackTransparantie() * kMinuteMs);
-    return runDueSubscriptions();
+    return m_work.run(inputs);
 }
 
-void ReportScheduler::readCompanySettings() {
+TickInputs ReportScheduler::readInputs() {
     DataQuery& company = m_data.ADOBedrijf;
     company.close();
     company.setParameter(QStringLiteral("Bedrijf"), kCompany);
     company.open();
-    CompanySettings& settings = m_state.companySettings;
+    TickInputs inputs;
+    CompanySettings& settings = inputs.company;
     settings.Postmaster = company.text(QStringLiteral("bdr_postmaster"));
     settings.CompanyName = company.text(QStringLiteral("bdr_bedrijfsnaam"));
     settings.SmtpServer = company.text(QStringLiteral("bdr_smtp_server"));
@@ -51,44 +53,13 @@ void ReportScheduler::readCompanySettings() {
     settings.SmtpPassword = company.text(QStringLiteral("bdr_smtp_web_paswoord"));
     settings.SmtpTls = company.integer(QStringLiteral("bdr_tls")) == 1;
     settings.SmtpLogin = company.integer(QStringLiteral("bdr_smtp_inloggen")) != 0;
+    const QString postmaster = settings.Postmaster.trimmed();
+    inputs.noticeAddress =
+        postmaster.isEmpty() ? company.text(QStringLiteral("bdr_email")).trimmed() : postmaster;
+    inputs.deleteAfterSending = m_controls.deleteAfterSending();
+    inputs.waits = m_controls.retryWaits();
+    inputs.version = m_controls.version();
+    return inputs;
 }
 
-ReportScheduler::Tick ReportScheduler::runDueSubscriptions() {
-    DataQuery& due = m_data.ADOTransparanties;
-    due.close();
-    due.setParameter(QStringLiteral("Bedrijf"), kCompany);
-    due.open();
-    Tick tick;
-    for (due.first(); !due.eof(); due.next()) {
-        try {
-            m_state.CurrentTemplateId = due.integer(QStringLiteral("tra_startwaarde_1"));
-            ++tick.run;
-            if (m_run.TransparantieRapport(due.text(QStringLiteral("tra_locatie")),
-                                           due.integer(QStringLiteral("tra_id"))))
-                ++tick.mailed;
-            advance();
-            QCoreApplication::processEvents();
-        } catch (...) {
-            due.next();
-            throw;
-        }
-    }
-    return tick;
-}
-
-// Both dates take the time of day of the previous run; the new next run is counted from today, so a
-// subscription that was missed for a while runs once, without catching up.
-void ReportScheduler::advance() {
-    DataQuery& due = m_data.ADOTransparanties;
-    const QDate today = m_clock.today();
-    const QTime runTime = due.dateTime(QStringLiteral("tra_laatste_rapport")).time();
-    const QTime timeOfDay = runTime.isValid() ? runTime : QTime(0, 0);
-    const QDateTime lastRun(today, timeOfDay);
-    const QDateTime nextRun(today.addDays(due.integer(QStringLiteral("tra_dagen"))), lastRun.time());
-    due.edit();
-    due.setField(QStringLiteral("tra_laatste_rapport"), lastRun);
-    due.setField(QStringLiteral("tra_volgende_rapport"), nextRun);
-    if (due.integer(QStringLiteral("tra_eenmalig")) == 1)
-        due.setField(QStringLiteral("tra_actief"), 0);
-    due.post();
-}
+} // namespace zelvan::reports

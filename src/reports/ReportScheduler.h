@@ -1,45 +1,47 @@
 #pragma once
 
+#include "reports/ReportTick.h"
+#include "reports/RetryWaits.h"
+
 #include <functional>
 
-class Clock;
-class DataModel;
 class QTimer;
-class ReportRun;
-struct SchedulerState;
+
+namespace zelvan::db {
+class DataModel;
+} // namespace zelvan::db
+
+namespace zelvan::reports {
+
+struct TickInputs;
 
 // The clock of the program: at each tick of the timer `Transparanties` it refreshes the caption and the
-// company's settings and, with scheduling switched on, runs every due subscription and moves its dates on.
+// company's settings and, with scheduling switched on, has the tick's work done with the timer stopped.
 class ReportScheduler {
 public:
-    // What the tick needs of the main window.
+    // What the tick needs of the main window, read once at the start of each tick.
     struct Controls {
         std::function<void()> refreshCaption;
-        std::function<bool()> VODO_Controle;     // scheduling switched on
-        std::function<int()> TrackTransparantie; // minutes between two ticks, 1 to 60
-    };
-    // What one tick did: the due subscriptions it ran and how many of them were mailed.
-    struct Tick {
-        int run = 0;
-        int mailed = 0;
+        std::function<bool()> VODO_Controle;      // scheduling switched on
+        std::function<int()> TrackTransparantie;  // minutes between two ticks, 1 to 60
+        std::function<bool()> deleteAfterSending; // "Na verzenden bestanden verwijderen"
+        std::function<RetryWaits()> retryWaits;
+        std::function<QString()> version;
     };
 
-    ReportScheduler(DataModel& data, SchedulerState& state, ReportRun& run, QTimer& Transparanties,
-                    const Clock& clock, Controls controls);
+    ReportScheduler(db::DataModel& data, ReportTick& work, QTimer& Transparanties, Controls controls);
 
-    // A failure ends the walk, leaving the rows after the failing one for the next tick; the timer is
-    // restarted and the datasets are closed whatever happened, then the failure is raised.
-    Tick TransparantiesTimer();
+    // The timer is restarted and the datasets are closed whatever happened; a failure is raised.
+    ReportTick::Result TransparantiesTimer();
 
 private:
-    void readCompanySettings();
-    Tick runDueSubscriptions();
-    void advance();
+    // The company's row and the window's settings, as the tick's work takes them.
+    TickInputs readInputs();
 
-    DataModel& m_data;
-    SchedulerState& m_state;
-    ReportRun& m_run;
+    db::DataModel& m_data;
+    ReportTick& m_work;
     QTimer& m_timer;
-    const Clock& m_clock;
     Controls m_controls;
 };
+
+} // namespace zelvan::reports

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+namespace zelvan::sms {
+
 namespace {
 // Letters without a decomposition whose Latin reading is still plain.
 QString plainLetter(char32_t c) {
@@ -16,7 +18,8 @@ QString plainLetter(char32_t c) {
 }
 
 bool inWindows1252(char32_t c) {
-    return c < 0x20 || c == U'?' || (c <= 0xFFFF && WinAnsi::code(char16_t(c)) != WinAnsi::unmappable);
+    return c < 0x20 || c == U'?' ||
+           (c <= 0xFFFF && core::WinAnsi::code(char16_t(c)) != core::WinAnsi::unmappable);
 }
 
 // The letters of the character's compatibility decomposition that Windows-1252 has, accents left off.
@@ -54,3 +57,5 @@ AnsiFallback AnsiFallback::fit(const QString& message) {
     result.replaced = replacements.join(QStringLiteral(", "));
     return result;
 }
+
+} // namespace zelvan::sms

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::sms {
+
 // A message fitted to Windows-1252, the only character set the gateways take: a character it lacks becomes
 // its closest Latin form where one exists (Ł→L, ı→i, Ș→S, ź→z) and is dropped otherwise (Greek, Chinese),
 // so that nothing reaches the receiver as "?" unannounced.
@@ -14,3 +16,5 @@ struct AnsiFallback {
 
     static AnsiFallback fit(const QString& message);
 };
+
+} // namespace zelvan::sms

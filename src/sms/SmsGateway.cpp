@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+namespace zelvan::sms {
+
 namespace {
 const QString kMask = QStringLiteral("*****");
 
@@ -20,7 +22,7 @@ QString encoded(const QString& value) {
 }
 } // namespace
 
-SmsGateway::SmsGateway(DataQuery& constants, TWebPost& webPost, ActivityLog& log)
+SmsGateway::SmsGateway(db::DataQuery& constants, TWebPost& webPost, core::ActivityLog& log)
     : reference([] { return int(QRandomGenerator::global()->bounded(100000)); }), ADOConstanten(constants),
       WebPost1(webPost), m_log(log), m_port(webPost.Port) {}
 
@@ -32,7 +34,7 @@ void SmsGateway::VerzendenSMSViaGateway(const QString& message, const QString& n
     const auto closeSettings = qScopeGuard([this] { ADOConstanten.close(); });
     if (message.isEmpty() || number.isEmpty()) {
         m_log.AddLogLine(QStringLiteral(" - SMS taak: controleer lengte van bericht of SMS nummer"));
-        throw SilentAbort();
+        throw core::SilentAbort();
     }
     ADOConstanten.close();
     ADOConstanten.setSql(QStringLiteral("select * from constanten where con_bdr_id=1"));
@@ -106,3 +108,5 @@ QString SmsGateway::masked(QString text) const {
         text.replace(form, kMask);
     return text;
 }
+
+} // namespace zelvan::sms

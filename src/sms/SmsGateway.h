@@ -5,9 +5,18 @@
 #include <QString>
 #include <functional>
 
-class ActivityLog;
-class DataQuery;
 class QObject;
+
+namespace zelvan::core {
+class ActivityLog;
+}
+
+namespace zelvan::db {
+class DataQuery;
+}
+
+namespace zelvan::sms {
+
 class TWebPost;
 
 // Sends one text message through the company's SMS gateway, with the settings of table constanten read
@@ -16,7 +25,7 @@ class TWebPost;
 // setting names one ("host:port").
 class SmsGateway {
 public:
-    SmsGateway(DataQuery& ADOConstanten, TWebPost& WebPost1, ActivityLog& log);
+    SmsGateway(db::DataQuery& ADOConstanten, TWebPost& WebPost1, core::ActivityLog& log);
 
     // An empty message or number is logged and ends in a silent abort; nothing is sent.
     void VerzendenSMSViaGateway(const QString& message, const QString& number);
@@ -36,9 +45,11 @@ private:
     void setTarget(const QString& server);
     QString masked(QString text) const;
 
-    DataQuery& ADOConstanten;
+    db::DataQuery& ADOConstanten;
     TWebPost& WebPost1;
-    ActivityLog& m_log;
+    core::ActivityLog& m_log;
     const int m_port;
     QString m_password;
 };
+
+} // namespace zelvan::sms

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace zelvan::sms {
+
 namespace {
 struct Entry {
     QStringView code;
@@ -76,3 +78,5 @@ QString resultText(SmsForm form, const QString& reply) {
 }
 
 } // namespace SmsReply
+
+} // namespace zelvan::sms

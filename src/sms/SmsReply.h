@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::sms {
+
 // The two request forms a gateway may speak, chosen by con_sms_gateway (0: Post).
 enum class SmsForm { Post, Get };
 
@@ -15,3 +17,5 @@ namespace SmsReply {
 QString resultText(SmsForm form, const QString& reply);
 
 } // namespace SmsReply
+
+} // namespace zelvan::sms

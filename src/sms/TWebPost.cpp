@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <memory>
 
+namespace zelvan::sms {
+
 namespace {
 constexpr int kTlsPort = 443;
 constexpr quint32 kVersion = 0x01000301;
@@ -46,7 +48,8 @@ struct ReplyDeleter {
 };
 } // namespace
 
-TWebPost::TWebPost(Dialogs& dialogs, QObject* owner) : QObject(owner), m_dialogs(dialogs), m_items(this) {
+TWebPost::TWebPost(core::Dialogs& dialogs, QObject* owner)
+    : QObject(owner), m_dialogs(dialogs), m_items(this) {
     m_manager.setProxyFactory(new SystemProxyFactory);
 }
 
@@ -166,3 +169,5 @@ void TWebPost::reportError(const QString& text, int code) {
     else
         m_dialogs.showError(text);
 }
+
+} // namespace zelvan::sms

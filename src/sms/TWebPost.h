@@ -7,9 +7,14 @@
 #include <QString>
 #include <functional>
 
-class Dialogs;
 class QNetworkReply;
 class QUrl;
+
+namespace zelvan::core {
+class Dialogs;
+}
+
+namespace zelvan::sms {
 
 // Sends one HTTP request and collects the reply body as text. The caller waits, while a local event loop
 // keeps timers and clicks alive. The desktop's proxy settings (or http_proxy/https_proxy) apply to these
@@ -21,7 +26,7 @@ public:
     // Sender, ErrorStr, ErrorCode.
     using TWebPostError = std::function<void(QObject*, const QString&, int)>;
 
-    explicit TWebPost(Dialogs& dialogs, QObject* owner = nullptr);
+    explicit TWebPost(core::Dialogs& dialogs, QObject* owner = nullptr);
 
     QString Agent = QStringLiteral("WebPost");
     // 0 means 80.
@@ -55,8 +60,10 @@ private:
     bool finish(QNetworkReply& reply);
     void reportError(const QString& text, int code);
 
-    Dialogs& m_dialogs;
+    core::Dialogs& m_dialogs;
     TWebPostItems m_items;
     QString m_response;
     QNetworkAccessManager m_manager;
 };
+
+} // namespace zelvan::sms

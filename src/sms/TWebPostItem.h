@@ -2,8 +2,12 @@
 
 #include <QString>
 
+namespace zelvan::sms {
+
 // One field of the form body.
 struct TWebPostItem {
     QString Name;
     QString Value;
 };
+
+} // namespace zelvan::sms

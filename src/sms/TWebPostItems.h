@@ -6,6 +6,8 @@
 
 class QObject;
 
+namespace zelvan::sms {
+
 // The form fields of one form poster, which owns the collection for its whole life.
 class TWebPostItems {
 public:
@@ -23,3 +25,5 @@ private:
     QObject* m_owner;
     QList<TWebPostItem> m_items;
 };
+
+} // namespace zelvan::sms

@@ -2,6 +2,8 @@
 
 #include "core/WinAnsi.h"
 
+namespace zelvan::sms {
+
 namespace WebEncoding {
 
 QByteArray ansiBytes(QStringView text) {
@@ -16,7 +18,7 @@ QByteArray ansiBytes(QStringView text) {
         }
         if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate())
             ++i;
-        bytes += static_cast<char>(WinAnsi::code(c));
+        bytes += static_cast<char>(core::WinAnsi::code(c));
     }
     return bytes;
 }
@@ -26,7 +28,7 @@ QString fromAnsi(QByteArrayView bytes) {
     text.reserve(bytes.size());
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        const char16_t unicode = WinAnsi::unicode(code);
+        const char16_t unicode = core::WinAnsi::unicode(code);
         text += QChar(unicode != 0 ? unicode : char16_t(code));
     }
     return text;
@@ -41,3 +43,5 @@ QByteArray formField(QStringView text) {
 }
 
 } // namespace WebEncoding
+
+} // namespace zelvan::sms

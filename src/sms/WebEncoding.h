@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace zelvan::sms {
+
 // Text on the wire of the form poster is single-byte Windows-1252, as the gateways have always received it.
 namespace WebEncoding {
 
@@ -19,3 +21,5 @@ QString percentEncoded(QStringView text);
 QByteArray formField(QStringView text);
 
 } // namespace WebEncoding
+
+} // namespace zelvan::sms

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace zelvan::update {
+
 namespace DiskErrorText {
 
 QString of(int error) {
@@ -24,3 +26,5 @@ QString of(int error) {
 }
 
 } // namespace DiskErrorText
+
+} // namespace zelvan::update

@@ -6,17 +6,19 @@
 #include <QFile>
 #include <zlib.h>
 
+namespace zelvan::update {
+
 namespace {
 constexpr qint64 kBlock = 1 << 16;
 
 template <typename Consume> void readBlocks(const QString& path, Consume consume) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Kan \"%1\" niet lezen: %2").arg(path, file.errorString()));
+        throw core::AppError(QStringLiteral("Kan \"%1\" niet lezen: %2").arg(path, file.errorString()));
     while (!file.atEnd()) {
         const QByteArray block = file.read(kBlock);
         if (block.isEmpty() && file.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("Kan \"%1\" niet lezen: %2").arg(path, file.errorString()));
+            throw core::AppError(QStringLiteral("Kan \"%1\" niet lezen: %2").arg(path, file.errorString()));
         consume(block);
     }
 }
@@ -49,3 +51,5 @@ QString FileDigest::of(const QString& path, THashType type) {
     }
     return {};
 }
+
+} // namespace zelvan::update

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+namespace zelvan::update {
+
 namespace {
 constexpr qint64 kKibi = 1024;
 constexpr qint64 kMebi = kKibi * 1024;
@@ -44,3 +46,5 @@ QString FileSizeText::format(qint64 size, TQdrAppUpdateFileSizeUnit unit) {
     }
     return {};
 }
+
+} // namespace zelvan::update

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+namespace zelvan::update {
+
 namespace {
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes keep their Latin-1 value.
 constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -29,3 +31,5 @@ QString ReadmeText::decode(const QByteArray& bytes) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
+
+} // namespace zelvan::update

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+namespace zelvan::update {
+
 QString TQdrAppUpdate::s_sectionName;
 
 namespace {
@@ -35,7 +37,7 @@ bool fetchText(TQdrAppUpdateNotifyBox& box, const QString& url, QByteArray& text
     buffer.open(QIODevice::WriteOnly);
     const HttpResponse response = box.HttpCli1->get(url, buffer, TQdrAppUpdate::kTextLimit);
     if (box.HttpCli1->tooLarge())
-        throw AppError(QStringLiteral("%1 is groter dan 1 MiB").arg(url));
+        throw core::AppError(QStringLiteral("%1 is groter dan 1 MiB").arg(url));
     if (!response.failed)
         return true;
     box.ReadmeMemo->setPlainText(QStringLiteral("Mislukt: ") + response.statusLine());
@@ -135,3 +137,5 @@ void TQdrAppUpdate::sayNoNewVersion(const TQdrAppUpdateNotifyBox& box) {
     if (m_services.dialogs.confirm(kNoNewVersion + QStringLiteral("\rWenst u de website te openen?")))
         m_services.shell.openUrl(box.UpdatePageURL);
 }
+
+} // namespace zelvan::update

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QObject>
 
+namespace zelvan::update {
+
 class TQdrAppUpdateNotifyBox;
 
 // The live-update component: fetches the manifest of the update server, compares its version with the
@@ -50,3 +52,5 @@ private:
     UpdateServices m_services;
     static QString s_sectionName;
 };
+
+} // namespace zelvan::update

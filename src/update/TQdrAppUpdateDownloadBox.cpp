@@ -11,6 +11,8 @@
 #include <QTime>
 #include <QTimer>
 
+namespace zelvan::update {
+
 namespace {
 QString clockText(qint64 milliseconds) {
     return QTime(0, 0)
@@ -19,7 +21,7 @@ QString clockText(qint64 milliseconds) {
 }
 } // namespace
 
-TQdrAppUpdateDownloadBox::TQdrAppUpdateDownloadBox(Dialogs& dialogs, TQdrAppUpdateFileSizeUnit unit,
+TQdrAppUpdateDownloadBox::TQdrAppUpdateDownloadBox(core::Dialogs& dialogs, TQdrAppUpdateFileSizeUnit unit,
                                                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_dialogs(dialogs), m_unit(unit) {
     setupUi();
@@ -108,3 +110,5 @@ void TQdrAppUpdateDownloadBox::CancelButtonClick() {
     Timer1->stop();
     m_dialogs.showError(QStringLiteral("De software update werd afgebroken."));
 }
+
+} // namespace zelvan::update

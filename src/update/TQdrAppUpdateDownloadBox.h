@@ -5,11 +5,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
-class Dialogs;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+namespace zelvan::core {
+class Dialogs;
+}
+
+namespace zelvan::update {
+
 class UpdateHttpClient;
 
 // The progress window of a download: file, speed, status, elapsed and remaining time, bytes transferred,
@@ -18,7 +24,8 @@ class TQdrAppUpdateDownloadBox : public QDialog {
     Q_OBJECT
 
 public:
-    TQdrAppUpdateDownloadBox(Dialogs& dialogs, TQdrAppUpdateFileSizeUnit unit, QWidget* parent = nullptr);
+    TQdrAppUpdateDownloadBox(core::Dialogs& dialogs, TQdrAppUpdateFileSizeUnit unit,
+                             QWidget* parent = nullptr);
 
     QLabel* FileLabel = nullptr;
     QLabel* SpeedLabel = nullptr;
@@ -46,8 +53,10 @@ private:
     void setupUi();
     QLabel* row(int top, const QString& caption, const char* name, const QString& value);
 
-    Dialogs& m_dialogs;
+    core::Dialogs& m_dialogs;
     TQdrAppUpdateFileSizeUnit m_unit;
     // Monotonic, so a transfer past midnight or across a clock change still shows sound figures.
     QElapsedTimer StartTime;
 };
+
+} // namespace zelvan::update

@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace zelvan::update {
+
 namespace {
 QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption, QStyle::StandardPixmap icon,
                         int width) {
@@ -122,3 +124,5 @@ void TQdrAppUpdateNotifyBox::setButtonsEnabled(bool enabled) {
     OpenWebPageButton->setEnabled(enabled);
     ButtonSluiten->setEnabled(enabled);
 }
+
+} // namespace zelvan::update

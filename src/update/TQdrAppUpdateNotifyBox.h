@@ -7,6 +7,9 @@
 
 class QPlainTextEdit;
 class QToolButton;
+
+namespace zelvan::update {
+
 class UpdateHttpClient;
 
 // The window that tells the user a newer release exists, with its readme, and from which the download
@@ -56,3 +59,5 @@ private:
 
     UpdateServices m_services;
 };
+
+} // namespace zelvan::update

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zelvan::update {
+
 namespace UnfinishedUpdate {
 
 void handOver(int argc, char* argv[]) {
@@ -42,3 +44,5 @@ void handOver(int argc, char* argv[]) {
 }
 
 } // namespace UnfinishedUpdate
+
+} // namespace zelvan::update

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace zelvan::update {
+
 namespace {
 QPixmap picture() {
     QPixmap pixmap(216, 312);
@@ -29,3 +31,5 @@ QLabel* UpdateArtwork::sidePicture(QWidget* window, int width) {
     label->setGeometry(window->width() - width, 0, width, window->height());
     return label;
 }
+
+} // namespace zelvan::update

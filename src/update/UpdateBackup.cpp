@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace zelvan::update {
+
 void UpdateBackup::copyExecutable(const QString& programFolder, const QString& executable) {
     const QString folder = programFolder + QStringLiteral("Backups");
     if (!QDir(folder).exists())
@@ -25,3 +27,5 @@ void UpdateBackup::copyExecutable(const QString& programFolder, const QString& e
     copy.setPermissions(source.permissions());
     copy.commit();
 }
+
+} // namespace zelvan::update

@@ -25,9 +25,11 @@
 #include <cstring>
 #include <utility>
 
+namespace zelvan::update {
+
 namespace {
-AppError cannotCreate(const QString& path, const QString& reason) {
-    return AppError(
+core::AppError cannotCreate(const QString& path, const QString& reason) {
+    return core::AppError(
         QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
@@ -152,3 +154,5 @@ void UpdateDownload::handOver(const QString& target) {
     services.shell.requestQuit();
     UpdaterLaunch::start(services.shell, services.programFolder, target);
 }
+
+} // namespace zelvan::update

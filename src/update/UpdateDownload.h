@@ -2,9 +2,12 @@
 
 #include <QString>
 
+class QTemporaryFile;
+
+namespace zelvan::update {
+
 class TQdrAppUpdateDownloadBox;
 class TQdrAppUpdateNotifyBox;
-class QTemporaryFile;
 
 // The download of a release and its hand-over to the updater. The file arrives under a temporary name in
 // TempDownloads/ and only a complete file (as long as announced, with the right digest) gets its own name
@@ -26,3 +29,5 @@ private:
 
     TQdrAppUpdateNotifyBox& m_notify;
 };
+
+} // namespace zelvan::update

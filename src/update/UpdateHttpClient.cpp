@@ -8,6 +8,8 @@
 #include <QNetworkProxy>
 #include <cerrno>
 
+namespace zelvan::update {
+
 namespace {
 const QByteArray kUserAgent = "Mozilla/4.0 (compatible; ICS)";
 const QByteArray kAccept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
@@ -38,7 +40,7 @@ void UpdateHttpClient::setProxy(const QString& host, const QString& port) {
     bool ok = false;
     const quint16 number = port.trimmed().toUShort(&ok);
     if (!ok || number == 0)
-        throw AppError(QStringLiteral("Ongeldige poort van de proxy server: \"%1\"").arg(port));
+        throw core::AppError(QStringLiteral("Ongeldige poort van de proxy server: \"%1\"").arg(port));
     m_manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host, number));
 }
 
@@ -91,7 +93,7 @@ HttpResponse UpdateHttpClient::wait(QNetworkReply* reply, QIODevice* sink, qint6
     m_reply = nullptr;
     reply->deleteLater();
     if (!m_writeError.isEmpty())
-        throw AppError(m_writeError);
+        throw core::AppError(m_writeError);
     return response;
 }
 
@@ -146,3 +148,5 @@ HttpResponse UpdateHttpClient::outcome(QNetworkReply* reply) const {
     response.failed = response.status >= 400 && response.status != 401 && response.status != 407;
     return response;
 }
+
+} // namespace zelvan::update

@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace zelvan::update {
+
 // The outcome of one request. A request fails on a status of 400 or more (except 401 and 407, whose body
 // is kept like any other) and when no complete answer came: a connection that could not be made, broke
 // off or stayed idle too long is reported as status 404 with a reason of its own.
@@ -69,3 +71,5 @@ private:
     bool m_tooLarge = false;
     QString m_writeError;
 };
+
+} // namespace zelvan::update

@@ -2,6 +2,8 @@
 
 #include <INIReader.h>
 
+namespace zelvan::update {
+
 UpdateManifest UpdateManifest::read(const QByteArray& text, const QString& section) {
     const INIReader reader(text.constData(), static_cast<size_t>(text.size()));
     const std::string name = section.toStdString();
@@ -11,3 +13,5 @@ UpdateManifest UpdateManifest::read(const QByteArray& text, const QString& secti
     return {value("DownloadFileURL"), value("ReadmeFileURL"), value("UpdatePageURL"), value("Version"),
             value("SQLVersion"),      value("CRC32Hash"),     value("MD5Hash"),       value("SHA1Hash")};
 }
+
+} // namespace zelvan::update

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace zelvan::update {
+
 // The entries of the update manifest ("Updates.txt") that belong to one program: a file in INI syntax
 // whose section and key names match without regard to letter case. A missing key reads as empty.
 struct UpdateManifest {
@@ -17,3 +19,5 @@ struct UpdateManifest {
 
     static UpdateManifest read(const QByteArray& text, const QString& section);
 };
+
+} // namespace zelvan::update

@@ -3,6 +3,8 @@
 #include "update/TQdrAppUpdateDownloadBox.h"
 #include "update/TQdrAppUpdateNotifyBox.h"
 
+namespace zelvan::update {
+
 void QtUpdateWindows::showModal(TQdrAppUpdateNotifyBox& box) {
     box.exec();
 }
@@ -10,3 +12,5 @@ void QtUpdateWindows::showModal(TQdrAppUpdateNotifyBox& box) {
 void QtUpdateWindows::show(TQdrAppUpdateDownloadBox& box) {
     box.show();
 }
+
+} // namespace zelvan::update

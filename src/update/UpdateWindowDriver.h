@@ -1,5 +1,7 @@
 #pragma once
 
+namespace zelvan::update {
+
 class TQdrAppUpdateDownloadBox;
 class TQdrAppUpdateNotifyBox;
 
@@ -19,3 +21,5 @@ public:
     void showModal(TQdrAppUpdateNotifyBox& box) override;
     void show(TQdrAppUpdateDownloadBox& box) override;
 };
+
+} // namespace zelvan::update

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+namespace zelvan::update {
+
 namespace {
 constexpr int kSystemdRunLimitMs = 20000;
 
@@ -37,7 +39,7 @@ QString serviceUnit() {
     return {};
 }
 
-void start(ShellActions& shell, const QString& programFolder, const QString& release) {
+void start(core::ShellActions& shell, const QString& programFolder, const QString& release) {
     const QString updater = programFolder + QStringLiteral("ZelvanUpdater");
     // One argument, the path between single quotes, and no shell that could read anything into it.
     const QString argument = QLatin1Char('\'') + release + QLatin1Char('\'');
@@ -48,3 +50,5 @@ void start(ShellActions& shell, const QString& programFolder, const QString& rel
 }
 
 } // namespace UpdaterLaunch
+
+} // namespace zelvan::update

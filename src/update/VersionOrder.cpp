@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+namespace zelvan::update {
+
 namespace {
 struct Version {
     std::array<quint64, 4> numbers{};
@@ -73,3 +75,5 @@ bool isOlder(const QString& a, const QString& b) {
 }
 
 } // namespace VersionOrder
+
+} // namespace zelvan::update

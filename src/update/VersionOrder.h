@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zelvan::update {
+
 // The order of release versions, as the update check compares them (examples in the README):
 // - a version is one to four numbers joined by dots (a missing number counts as 0), each at most
 //   4294967295, optionally followed by a tail that starts with a letter, directly or after one of
@@ -16,3 +18,5 @@ bool isOlder(const QString& a, const QString& b);
 // Whether the text is a version by the rule above.
 bool isReadable(const QString& version);
 } // namespace VersionOrder
+
+} // namespace zelvan::update

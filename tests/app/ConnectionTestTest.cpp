@@ -2,6 +2,7 @@
 #include "DbFixture.h"
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
+#include "SqlServerStandIn.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "db/MainConnection.h"
@@ -10,6 +11,11 @@
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
+#include <optional>
+
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::app;
 
 class ConnectionTestTest : public QObject {
     Q_OBJECT
@@ -24,7 +30,18 @@ private slots:
         m_dialogs.shown.clear();
     }
 
+    void successShowsTheBoxAndCloses_data() {
+        QTest::addColumn<bool>("sqlServer");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("SQL Server through FreeTDS") << true;
+    }
     void successShowsTheBoxAndCloses() {
+        QFETCH(bool, sqlServer);
+        std::optional<SqlServerStandIn> server;
+        if (sqlServer) {
+            server.emplace(*m_fixture);
+            m_edits = server->settings();
+        }
         test().Button3Click();
         QCOMPARE(m_dialogs.shown.size(), 1);
         QCOMPARE(m_dialogs.shown.first().kind, QStringLiteral("information"));
@@ -36,19 +53,26 @@ private slots:
     }
 
     void failureReplacesTheLogWithTwoLines_data() {
-        QTest::addColumn<bool>("silentServer");
+        QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing database file") << false << "unable to open database file";
+        QTest::newRow("missing database file") << "missing file"
+                                               << "unable to open database file";
         // A server that accepts the connection and never answers: the login gives up after its time-out.
-        QTest::newRow("silent server") << true << "Timeout expired";
+        QTest::newRow("silent server") << "silent"
+                                       << "Timeout expired";
+        QTest::newRow("login refused") << "refusing"
+                                       << "Login failed for user 'sa'.";
     }
     void failureReplacesTheLogWithTwoLines() {
-        QFETCH(bool, silentServer);
+        QFETCH(QString, server);
         QFETCH(QString, message);
         QTcpServer listener; // the kernel accepts its connections; nobody here ever answers
         QVERIFY(listener.listen(QHostAddress::LocalHost));
-        m_edits.server = silentServer ? QStringLiteral("127.0.0.1,%1").arg(listener.serverPort())
-                                      : QStringLiteral("sqlite:ontbreekt.db");
+        const TdsServer refusing(TdsServer::Refuse);
+        m_edits.server = server == QStringLiteral("silent")
+                             ? QStringLiteral("127.0.0.1,%1").arg(listener.serverPort())
+                         : server == QStringLiteral("refusing") ? refusing.address()
+                                                                : QStringLiteral("sqlite:ontbreekt.db");
         test().Button3Click();
         QVERIFY(m_dialogs.shown.isEmpty());
         QVERIFY(!m_connection->connected());

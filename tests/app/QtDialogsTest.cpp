@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+using namespace zelvan::app;
+
 class QtDialogsTest : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,9 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+using namespace zelvan::core;
+using namespace zelvan::app;
+
 namespace {
 // One stored property of each kind.
 struct Values {

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::update;
+using namespace zelvan::app;
+
 namespace {
 QByteArray settingsFile(const QByteArray& elements) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Hoofdscherm>" + elements +
@@ -99,8 +102,10 @@ private slots:
 
         window.reset();
         const auto written = storedElements(settingsPath());
-        QCOMPARE(written.size(), 12);
+        QCOMPARE(written.size(), 13);
         QCOMPARE(written.first(), qMakePair(QStringLiteral("FormVersion"), QStringLiteral("0")));
+        QCOMPARE(written.last(),
+                 qMakePair(QStringLiteral("Herhaalwachttijden_Text"), QStringLiteral("15m, 1h, 4h")));
 
         auto second = start();
         QVERIFY(second->ui().Logboek->toPlainText().isEmpty());
@@ -245,10 +250,11 @@ private slots:
         QStringList names;
         for (const auto& element : written)
             names << element.first;
-        QCOMPARE(names, (QStringList{"FormVersion", "xLoginDatabase_Text", "xLoginServer_Text",
-                                     "xLoginSQL_Text", "xPaswoordSQL_Text", "VODO_Controle_Checked",
-                                     "xODBC_Text", "TrackTransparantie_Position", "Gebruikersnummer_Value",
-                                     "SMSTestnummer_Text", "SMSTestbericht_Text", "chkVerwijderen_Checked"}));
+        QCOMPARE(names,
+                 (QStringList{"FormVersion", "xLoginDatabase_Text", "xLoginServer_Text", "xLoginSQL_Text",
+                              "xPaswoordSQL_Text", "VODO_Controle_Checked", "xODBC_Text",
+                              "TrackTransparantie_Position", "Gebruikersnummer_Value", "SMSTestnummer_Text",
+                              "SMSTestbericht_Text", "chkVerwijderen_Checked", "Herhaalwachttijden_Text"}));
         QCOMPARE(written[5].second, QStringLiteral("TRUE"));
 
         auto next = start();
@@ -274,6 +280,24 @@ private slots:
         window.reset();
         QVERIFY(storedElements(settingsPath())
                     .contains(qMakePair(QStringLiteral("xODBC_Text"), QStringLiteral("new"))));
+    }
+
+    void trayIconClickRestoresTheHiddenWindow_data() {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("restores");
+        QTest::newRow("single click") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << true;
+        QTest::newRow("menu") << QSystemTrayIcon::Context << false;
+    }
+
+    void trayIconClickRestoresTheHiddenWindow() {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, restores);
+        auto window = start();
+        window->show();
+        window->hide();
+        emit window->trayIcon().activated(reason);
+        QCOMPARE(window->isVisible(), restores);
     }
 
     void testButtonUsesTheTypedSettings() {
@@ -356,8 +380,8 @@ private slots:
                 "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
                 "'/bestaat/niet/Omzet.QR3')"));
             QVERIFY(!window.runOnce());
-            QVERIFY2(window.log().lines().first().contains(QStringLiteral("/bestaat/niet/Omzet.QR3")),
-                     qPrintable(window.log().lines().first()));
+            QVERIFY2(!window.log().lines().filter(QStringLiteral("/bestaat/niet/Omzet.QR3")).isEmpty(),
+                     qPrintable(window.log().lines().join('\n')));
             QVERIFY(!window.transparantiesTimer().isActive());
         }
         QCOMPARE(TestFiles::read(settings), file);

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+using namespace zelvan::app;
+
 Q_DECLARE_METATYPE(VersionBlockContent)
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QNetworkProxyFactory>
 #include <QtTest>
 
+using namespace zelvan::app;
+
 class ZelvanApplicationTest : public QObject {
     Q_OBJECT
 

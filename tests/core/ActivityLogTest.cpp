@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::core;
+
 class ActivityLogTest : public QObject {
     Q_OBJECT
 

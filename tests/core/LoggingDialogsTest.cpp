@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <functional>
 
+using namespace zelvan::core;
+
 using Raise = std::function<void(Dialogs&)>;
 Q_DECLARE_METATYPE(Raise)
 

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class ConnectionStringTest : public QObject {
     Q_OBJECT
 

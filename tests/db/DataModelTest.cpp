@@ -9,6 +9,9 @@
 #include <QTest>
 #include <memory>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 namespace {
 const QDateTime Now(QDate(2026, 3, 14), QTime(9, 5, 7));
 

@@ -11,6 +11,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class MainConnectionTest : public QObject {
     Q_OBJECT
 

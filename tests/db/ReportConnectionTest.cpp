@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+
 class ReportConnectionTest : public QObject {
     Q_OBJECT
 

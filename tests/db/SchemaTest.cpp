@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace zelvan::db;
+
 // The columns of a table are written down three times: in the SQLite schema, in the SQL Server schema and
 // in the data model's declared columns. This test keeps the three from drifting apart.
 namespace {

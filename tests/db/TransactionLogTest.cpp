@@ -1,12 +1,17 @@
 #include "db/TransactionLog.h"
 #include "DbFixture.h"
 #include "FakeClock.h"
+#include "SqlServerStandIn.h"
 #include "core/ActivityLog.h"
 #include "db/MainConnection.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
+#include <optional>
+
+using namespace zelvan::core;
+using namespace zelvan::db;
 
 class TransactionLogTest : public QObject {
     Q_OBJECT
@@ -35,21 +40,48 @@ private slots:
                      values);
     }
 
+    // The embedded database, and SQL Server through FreeTDS (the statement's text travels as Unicode).
+    void writesTheRowStampedWithTheUserNumber_data() {
+        QTest::addColumn<bool>("sqlServer");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("SQL Server") << true;
+    }
     void writesTheRowStampedWithTheUserNumber() {
+        QFETCH(bool, sqlServer);
         DbFixture fixture;
-        MainConnection connection([&] { return fixture.settings(); }, fixture.folder());
+        std::optional<SqlServerStandIn> server;
+        if (sqlServer)
+            server.emplace(fixture);
+        MainConnection connection([&] { return server ? server->settings() : fixture.settings(); },
+                                  fixture.folder());
         FakeClock clock;
         ActivityLog log(clock);
         int gebruiker = 7;
         TransactionLog transactions(connection, log, [&] { return gebruiker; });
-        transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar"));
+        transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar €"));
         gebruiker = 8;
         transactions.LogTransactie(1, 2, 3, 4, 5, QString());
-        QVERIFY(log.lines().isEmpty());
-        QCOMPARE(fixture.sqlite(QStringLiteral(
-                     "select tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
-                     "tra_chauffeur, tra_code, tra_opmerking from TRANSACTIES order by tra_id")),
-                 QStringLiteral("7|10|-20|30|40|50|it's; -- klaar\n8|1|2|3|4|5|"));
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        const QString written =
+            QStringLiteral("select tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
+                           "tra_chauffeur, tra_code, tra_opmerking from TRANSACTIES order by tra_id");
+        QCOMPARE(server ? server->sqlite(written) : fixture.sqlite(written),
+                 QStringLiteral("7|10|-20|30|40|50|it's; -- klaar €\n8|1|2|3|4|5|"));
+    }
+
+    // A statement the server refuses: its error number and text reach the log, so an administrator can
+    // look it up.
+    void serverErrorShowsItsNumberInTheLog() {
+        DbFixture fixture;
+        SqlServerStandIn server(fixture);
+        server.sqlite(QStringLiteral("drop table TRANSACTIES"));
+        MainConnection connection([&] { return server.settings(); }, fixture.folder());
+        FakeClock clock;
+        ActivityLog log(clock);
+        TransactionLog transactions(connection, log, [] { return 1; });
+        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("09:05 - [FreeTDS][SQL Server]Invalid object name "
+                                                         "'TRANSACTIES'. (SQL Server-fout 208)")});
     }
 
     void unreachableDatabaseGivesOneLogLine() {

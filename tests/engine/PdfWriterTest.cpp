@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 namespace {
 
 constexpr double a4Width = 595.276;
@@ -114,9 +117,8 @@ private slots:
                                  QStringLiteral("Rit %1 op pagina %2").arg(row).arg(page));
                 }
                 pdf.strokeRect(QRectF(42.52, 90, 510, 440));
-                pdf.drawDeferredText(footerBox, 814, regular, 8, Qt::AlignLeft,
-                                     QStringLiteral("Pagina %1 van ").arg(page) +
-                                         PdfWriter::pageCountToken());
+                pdf.drawPageCountText(footerBox, 814, regular, 8, Qt::AlignLeft,
+                                      {QStringLiteral("Pagina %1 van ").arg(page), QString()});
                 QCOMPARE(pdf.pageCount(), page);
                 pdf.endPage();
             }
@@ -146,7 +148,9 @@ private slots:
         for (const QString& line : lines) {
             const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             names << columns.first().section(QLatin1Char('+'), -1);
-            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("TrueType\\s+WinAnsi\\s+yes"))),
+            // A Unicode font, embedded as a subset, with its map back to Unicode.
+            QVERIFY2(line.contains(QRegularExpression(
+                         QStringLiteral("CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))),
                      qPrintable(line));
         }
         names.sort();
@@ -209,31 +213,49 @@ private slots:
             qPrintable(QStringLiteral("%1 dark pixels for ëëë, %2 for eee").arg(withDiaeresis).arg(plain)));
     }
 
+    // Every character prints from the font or, when the font lacks it, from the installed font nearest to
+    // it (DejaVu Sans here); only a character no installed font has prints as the missing-glyph box.
     void textComesBackAsWritten_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("extracted");
+        QTest::addColumn<QString>("missing");
         QTest::newRow("plain") << "Totaal generaal: 1.234 ritten"
-                               << "Totaal generaal: 1.234 ritten";
+                               << "Totaal generaal: 1.234 ritten"
+                               << "";
         QTest::newRow("euro and Dutch letters") << "€ 1.234,56 Zoë Ruïne café Ĳ"
-                                                << "€ 1.234,56 Zoë Ruïne café ?";
+                                                << "€ 1.234,56 Zoë Ruïne café Ĳ"
+                                                << "";
         QTest::newRow("Windows-1252 punctuation") << "‘a’ “b” – — … ™ Š ž"
-                                                  << "‘a’ “b” – — … ™ Š ž";
-        QTest::newRow("outside Windows-1252") << "Łódź 東京"
-                                              << "?ód? ??";
-        QTest::newRow("beyond the BMP is one character") << "a😀b"
-                                                         << "a?b";
-        QTest::newRow("string delimiters") << R"(x (y) \z\ ))"
-                                           << R"(x (y) \z\ ))";
+                                                  << "‘a’ “b” – — … ™ Š ž"
+                                                  << "";
+        QTest::newRow("names in many scripts") << "Łukasz Kılıç, Ștefan Țăran, Ελλάδα, Москва, Їжак"
+                                               << "Łukasz Kılıç, Ștefan Țăran, Ελλάδα, Москва, Їжак"
+                                               << "";
+        QTest::newRow("beyond the BMP, from a fallback font") << "a😀b"
+                                                              << "a😀b"
+                                                              << "";
+        QTest::newRow("no installed font has it") << "a\U0010FFFDb"
+                                                  << "a\uFFFDb"
+                                                  << "\U0010FFFD";
+        QTest::newRow("string delimiters and a carriage return as glyph number") << R"(x (y) \z\ )*EFy)"
+                                                                                 << R"(x (y) \z\ )*EFy)"
+                                                                                 << "";
     }
     void textComesBackAsWritten() {
         QFETCH(QString, text);
         QFETCH(QString, extracted);
+        QFETCH(QString, missing);
         const QString pdf = path(QStringLiteral("text.pdf"));
-        writePdf(pdf, [&text](PdfWriter& writer) {
+        QString notPrinted;
+        writePdf(pdf, [&](PdfWriter& writer) {
             writer.beginPage(a4Width, a4Height);
             writer.drawText(50, 100, writer.font(QStringLiteral("Liberation Sans"), false, false), 10, text);
+            notPrinted = writer.takeMissingCharacters();
         });
         QCOMPARE(pageText(pdf, 1).trimmed(), extracted);
+        QCOMPARE(notPrinted, missing);
+        const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     }
 
     void deferredTextIsAlignedInItsBox_data() {
@@ -254,8 +276,8 @@ private slots:
             const PdfFontId font = writer.font(QStringLiteral("Arial"), false, false);
             for (int page = 1; page <= 12; ++page) {
                 writer.beginPage(a4Width, a4Height);
-                writer.drawDeferredText(footerBox, 814, font, 8, Qt::Alignment(alignment),
-                                        QStringLiteral("Blad %1/").arg(page) + PdfWriter::pageCountToken());
+                writer.drawPageCountText(footerBox, 814, font, 8, Qt::Alignment(alignment),
+                                         {QStringLiteral("Blad %1/").arg(page), QString()});
             }
             width = writer.textWidth(font, 8, QStringLiteral("Blad 12/12"));
         });
@@ -304,6 +326,9 @@ private slots:
             << "Times New Roman" << false << true << "LiberationSerif-Italic";
         QTest::newRow("Courier bold italic") << "courier" << true << true << "LiberationMono-BoldItalic";
         QTest::newRow("unknown family") << "Zelvan Nergens Sans" << false << false << "";
+        // fontconfig offers the regular face to be emboldened or slanted: not the face asked for.
+        QTest::newRow("no bold face") << "DejaVu Math TeX Gyre" << true << false << "";
+        QTest::newRow("no italic face") << "DejaVu Math TeX Gyre" << false << true << "";
         QTest::newRow("empty family") << "" << false << false << "";
     }
     void familiesResolveToInstalledFontsOrRefuse() {
@@ -332,7 +357,7 @@ private slots:
         writer.finish();
         file.close();
         const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf}).output;
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("\\b%1 +TrueType").arg(embeddedName))),
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("\\b%1 +CID TrueType").arg(embeddedName))),
                  qPrintable(fonts));
     }
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::engine;
+
 namespace {
 
 struct Ride {
@@ -68,11 +71,17 @@ private slots:
     void layoutThatDoesNotLoad_data();
     void layoutThatDoesNotLoad();
     void faultsAreCollectedWithTheirLines();
+    void valuesNeverBecomeThePageCount();
+    void everyFaultNamesItsPlace_data();
+    void everyFaultNamesItsPlace();
     void failedRunLeavesThePreviousPdf_data();
     void failedRunLeavesThePreviousPdf();
     void formatsStylesScriptsAndMasterDetail();
     void scriptThatRunsForeverIsStopped();
     void odbcReportConnection();
+    void integersArriveWholeThroughEveryDriver_data();
+    void integersArriveWholeThroughEveryDriver();
+    void numberThatIsNotFiniteIsALocatedFault();
 
 private:
     QString write(const QString& name, const QString& text);
@@ -423,6 +432,86 @@ void ReportEngineTest::faultsAreCollectedWithTheirLines() {
     }
 }
 
+// The page count goes between the texts around it, never into a value: a name holding the private-use
+// character U+E000 prints as that name.
+void ReportEngineTest::valuesNeverBecomeThePageCount() {
+    addRides({{QStringLiteral("A\uE000B"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("e000.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten"><sql>SELECT chauffeur FROM ritten</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="100" height="5" text="[{chauffeur}] van {PageCount}"/>
+    <field x="0" y="0" width="100" height="5" expression="chauffeur"/>
+  </detail>
+</report>)"));
+    const QString pdf = m_dir->filePath(QStringLiteral("e000.pdf"));
+    QVERIFY(exportLayout(layout, pdf));
+    const QString text = PdfReadBack::text(pdf);
+    QVERIFY2(text.contains(u"] van 1") && !text.contains(u"A1B") && text.count(u'A') == 2, qPrintable(text));
+}
+
+void ReportEngineTest::everyFaultNamesItsPlace_data() {
+    QTest::addColumn<QByteArray>("body");  // the layout from its third line, after the dataset
+    QTest::addColumn<QString>("expected"); // after FILE:
+    const auto field = [](const char* attributes) {
+        return QByteArray(R"(<detail height="5"><field x="0" y="0" width="50" height="5" )") + attributes +
+               "/></detail>\n";
+    };
+    QTest::newRow("unknown font") << field(R"(font="Geen Letter" expression="chauffeur")")
+                                  << R"(3:20: Lettertype "Geen Letter" (normaal) is niet geïnstalleerd)";
+    QTest::newRow("page wider than any") << QByteArray(R"(<page width="100000" height="100"/>)")
+                                         << "3:1: <page>: een pagina van 100000 x 100 mm is te groot";
+    QTest::newRow("absurd element size")
+        << QByteArray(R"(<detail height="5"><line x1="0" y1="0" x2="1e300" y2="0"/></detail>)")
+        << "3:20: <line>: x2=\"1e300\": meer dan 5000 mm";
+    QTest::newRow("PageCount in a condition")
+        << QByteArray(R"(<detail height="5"><rect x="0" y="0" width="5" height="5">)"
+                      R"(<when test="PageCount &gt; 1" fill="red"/></rect></detail>)")
+        << "3:59: <when>: PageCount kan alleen in een veld staan, niet in een voorwaarde";
+    QTest::newRow("PageCount in a script")
+        << field(R"(expression="PageCount - PageNumber")")
+        << "3:20: <field>: script \"PageCount - PageNumber\": PageCount kan alleen";
+    QTest::newRow("PageCount in a variable")
+        << QByteArray(R"(<variable name="v" function="sum" expression="PageCount"/>)")
+        << "3:1: <variable>: PageCount kan alleen in een veld staan, niet in een variabele";
+    QTest::newRow("unknown function")
+        << field(R"x(expression="afronden(km) + Math.round(km)")x")
+        << "3:20: <field>: script \"afronden(km) + Math.round(km)\": onbekende functie afronden";
+    QTest::newRow("empty sql") << QByteArray(R"(<dataset name="leeg"><sql> </sql></dataset>)")
+                               << "3:1: <dataset>: <sql> is leeg";
+    QTest::newRow("script failing on a row")
+        << field(R"(expression="chauffeur.geen.veld")") << "3:20: Script \"chauffeur.geen.veld\" mislukt";
+    QTest::newRow("stretched band taller than a page")
+        << QByteArray(R"x(<detail height="5"><field x="0" y="0" width="5" height="5" wrap="true" )x"
+                      R"x(stretch="true" expression="'woord '.repeat(2000)"/></detail>)x")
+        << "3:1: de band wordt door uitgerekte tekst";
+    QTest::newRow("Latin-1 byte") << QByteArray("<!-- een regel -->\n<!-- caf\xe9 -->")
+                                  << "4:9: byte 0xE9 is geen UTF-8";
+}
+
+// Whether a fault is found while the layout loads or once the report runs, it names the place in the
+// file, so the author goes straight to it.
+void ReportEngineTest::everyFaultNamesItsPlace() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 2}});
+    const QString layout = m_dir->filePath(QStringLiteral("plaats.QR3"));
+    QFile file(layout);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<report formatVersion=\"1\">\n"
+               "<dataset name=\"ritten\"><sql>SELECT chauffeur, km FROM ritten</sql></dataset>\n" +
+               body + "\n</report>\n");
+    file.close();
+    ReportEngine engine;
+    QString fault;
+    try {
+        if (!exportLayout(layout, m_dir->filePath(QStringLiteral("plaats.pdf")), engine))
+            fault = engine.loadFailure();
+    } catch (const AppError& error) {
+        fault = error.message();
+    }
+    QVERIFY2(fault.contains(layout + u':' + expected), qPrintable(fault));
+}
+
 void ReportEngineTest::failedRunLeavesThePreviousPdf_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message");
@@ -575,6 +664,68 @@ void ReportEngineTest::odbcReportConnection() {
              qPrintable(text));
     const QString lines = PdfReadBack::pageText(details, 1).simplified();
     QCOMPARE(lines, QStringLiteral("Anna rit 1,25 rit 2,50 Bert rit 4,00"));
+}
+
+void ReportEngineTest::integersArriveWholeThroughEveryDriver_data() {
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("sqlite") << false;
+    // The SQLite ODBC driver announces INTEGER and untyped columns as 32-bit SQL_INTEGER.
+    QTest::newRow("odbc") << true;
+}
+
+void ReportEngineTest::integersArriveWholeThroughEveryDriver() {
+    QFETCH(bool, odbc);
+    const QString sql = QStringLiteral("CREATE TABLE z (a INTEGER, b, c BIGINT, d REAL, e TEXT);"
+                                       "INSERT INTO z VALUES (1000000000000, 9007199254740993, "
+                                       "-9007199254740993, 0.1, 'Zoë');");
+    DbFixture fixture;
+    QSqlDatabase database;
+    if (odbc) {
+        fixture.sqlite(sql);
+        // Written through unixODBC, which then forgets the odbc.ini of an earlier fixture.
+        fixture.addDataSource(
+            QStringLiteral("ZelvanGetallen"),
+            {QStringLiteral("Driver=SQLite3"), QStringLiteral("Database=") + fixture.databasePath()});
+        database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("odbc"));
+        database.setDatabaseName(QStringLiteral("ZelvanGetallen"));
+    } else {
+        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("odbc"));
+        database.setDatabaseName(fixture.databasePath());
+    }
+    QVERIFY2(database.open(), qPrintable(database.lastError().text()));
+    if (!odbc)
+        for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts))
+            QVERIFY(QSqlQuery(database).exec(statement));
+    const QString layout = write(QStringLiteral("z.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="z"><sql>SELECT e, d, c, b, a, a + 1 AS f FROM z</sql></dataset>
+  <detail height="5"><field x="0" y="0" width="180" height="5" text="{a:#,##0} {b} {c:#,##0} {d:0.0} {e} {f}"/></detail>
+</report>)"));
+    const QString pdf = m_dir->filePath(QStringLiteral("z.pdf"));
+    ReportEngine engine;
+    const bool exported = engine.ExportLayout(layout, PdfExportFilter(pdf), database);
+    database.close();
+    database = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("odbc"));
+    QVERIFY2(exported, qPrintable(engine.loadFailure()));
+    QCOMPARE(
+        PdfReadBack::text(pdf).simplified(),
+        QStringLiteral("1.000.000.000.000 9007199254740993 -9.007.199.254.740.993 0,1 Zoë 1000000000001"));
+}
+
+// An infinite quotient is a fault at the field that shows it, never a word on the page.
+void ReportEngineTest::numberThatIsNotFiniteIsALocatedFault() {
+    addRides({{QStringLiteral("Anna"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("deling.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="d"><sql>SELECT km FROM ritten</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="50" height="5" expression="km / 0" format="0.00"/></detail>
+</report>)"));
+    try {
+        exportLayout(layout, m_dir->filePath(QStringLiteral("deling.pdf")));
+        QFAIL("the run must fail");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().startsWith(layout + QStringLiteral(":4:5: ")), qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(ReportEngineTest)

@@ -1,6 +1,5 @@
 #include "DbFixture.h"
 #include "PdfReadBack.h"
-#include "engine/ReportDataset.h"
 #include "engine/ReportEngine.h"
 
 #include <QProcess>
@@ -9,6 +8,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace zelvan::engine;
 
 namespace {
 
@@ -56,16 +57,12 @@ void SampleLayoutsTest::cleanupTestCase() {
 
 QString SampleLayoutsTest::render(const QString& layout, const QHash<QString, QString>& parameters) {
     ReportEngine engine;
-    engine.setBeforeOpenDataset([&](ReportDataset& dataset) {
-        for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
-            try {
-                dataset.setParameterText(it.key(), it.value());
-            } catch (const std::exception&) {
-            }
-    });
+    ReportEngine::ParameterValues values;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
+        values.append({it.key(), it.value()});
     const QString pdf = m_dir.filePath(layout + QStringLiteral(".pdf"));
     const bool loaded = engine.ExportLayout(DbFixture::sourceDir() + QStringLiteral("/layouts/") + layout,
-                                            PdfExportFilter(pdf), m_database);
+                                            PdfExportFilter(pdf), m_database, values);
     return loaded ? pdf : engine.loadFailure();
 }
 

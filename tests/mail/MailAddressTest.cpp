@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::mail;
+
 namespace {
 
 // "name|address" per item, so a table row shows at a glance where a list was split.

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::mail;
+
 namespace {
 
 // The replies read from bytes that arrive one at a time, as "code|line|line", and the failure text.

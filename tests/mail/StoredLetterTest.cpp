@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::mail;
+
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 class StoredLetterTest : public QObject {

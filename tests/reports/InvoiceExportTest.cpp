@@ -1,25 +1,22 @@
 #include "reports/InvoiceExport.h"
 #include "DbFixture.h"
-#include "FakeClock.h"
 #include "PdfReadBack.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
-#include "db/DataModel.h"
-#include "db/MainConnection.h"
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
-#include "reports/ReportParameters.h"
 
 #include <QtTest>
+
+using namespace zelvan::db;
+using namespace zelvan::engine;
+using namespace zelvan::reports;
 
 class InvoiceExportTest : public QObject {
     Q_OBJECT
 
     DbFixture m_db;
     DatabaseSettings m_edits = m_db.settings();
-    MainConnection m_ADO{[this] { return m_edits; }, m_db.folder()};
-    DataModel m_data{m_ADO};
-    ReportParameters m_parameters{m_data};
     ReportConnection m_RapportDatabase{[this] { return m_edits; }};
     ReportEngine m_engine;
     RecordingDialogs m_dialogs;
@@ -28,8 +25,6 @@ class InvoiceExportTest : public QObject {
 private slots:
     void initTestCase() {
         m_edits.database = m_db.databasePath();
-        m_engine.setBeforeOpenDataset(
-            [this](ReportDataset& dataset) { m_parameters.ReportDesignerDialog1BeforeOpenDataset(dataset); });
         m_db.sqlite("insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam) values (1, 'Taxi Zelvan')");
         // Stored for a subscription: outside a report run they apply to no layout.
         m_db.sqlite(

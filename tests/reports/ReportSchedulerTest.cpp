@@ -3,18 +3,21 @@
 #include "FakeClock.h"
 #include "PdfReadBack.h"
 #include "PythonServer.h"
+#include "ReceivedMail.h"
 #include "RecordingDialogs.h"
 #include "ReportFiles.h"
 #include "TestFiles.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "db/DataModel.h"
+#include "db/DeliveryLedger.h"
 #include "db/MainConnection.h"
+#include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
-#include "reports/ReportParameters.h"
+#include "reports/ReportDelivery.h"
+#include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
-#include "reports/SchedulerState.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -23,6 +26,12 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
+
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::engine;
+using namespace zelvan::mail;
+using namespace zelvan::reports;
 
 namespace {
 
@@ -40,27 +49,28 @@ struct Scheduling {
     DataModel data{ADO};
     ReportConnection RapportDatabase{[this] { return edits; }};
     ReportEngine ReportDesignerDialog1;
-    ReportParameters parameters{data};
-    SchedulerState state;
-    bool chkVerwijderen = false;
+    bool deleteAfterSending = false;
     bool VODO_Controle = true;
     int TrackTransparantie = 5;
     int captions = 0;
-    ReportRun run{{data, RapportDatabase, ReportDesignerDialog1, log, dialogs, clock, state, db.folder(),
-                   [] { return QStringLiteral("1.2.3.4"); }, [this] { return chkVerwijderen; }}};
+    RetryWaits waits;
+    ReportRun run{{data, RapportDatabase, ReportDesignerDialog1, log, dialogs, clock, db.folder()}};
+    ReportMailer mailer{log, clock};
+    DeliveryLedger ledger{ADO, QStringLiteral("test:1")};
+    PeriodClaim claim{ADO};
+    ReportDelivery delivery{{run, mailer, ledger, log, clock, db.folder()}};
+    ReportTick work{{data, ADO, ledger, claim, delivery, log, clock}};
     QTimer Transparanties;
     ReportScheduler scheduler{data,
-                              state,
-                              run,
+                              work,
                               Transparanties,
-                              clock,
-                              {[this] { ++captions; }, [this] { return VODO_Controle; }, [this] { return TrackTransparantie; }}};
+                              {[this] { ++captions; }, [this] { return VODO_Controle; },
+                               [this] { return TrackTransparantie; }, [this] { return deleteAfterSending; },
+                               [this] { return waits; }, [] { return QStringLiteral("1.2.3.4"); }}};
     QString layout = ReportFiles::companyLayout(db.folder());
 
     explicit Scheduling(int smtpPort) {
         QDir().mkpath(db.folder() + "Export");
-        ReportDesignerDialog1.setBeforeOpenDataset(
-            [this](ReportDataset& dataset) { parameters.ReportDesignerDialog1BeforeOpenDataset(dataset); });
         Transparanties.setInterval(15000);
         Transparanties.start();
         db.sqlite(QStringLiteral(
@@ -104,34 +114,8 @@ int closedPort() {
     return probe.serverPort();
 }
 
-// The received messages as Python's email package reads them, by subject.
-QMap<QString, QJsonObject> receivedMail(const PythonServer& server) {
-    QMap<QString, QJsonObject> messages;
-    for (const QString& name : QDir(server.outDir()).entryList({"*.eml"})) {
-        QProcess parser;
-        parser.start("/usr/bin/python3",
-                     {QDir(qEnvironmentVariable("ZELVAN_TEST_SUPPORT_DIR")).filePath("parse_mail.py"),
-                      QDir(server.outDir()).filePath(name)});
-        parser.waitForFinished();
-        const QJsonObject message = QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
-        messages.insert(message["subject"].toString(), message);
-    }
-    return messages;
-}
-
-QJsonObject attachment(const QJsonObject& message) {
-    for (const QJsonValue& part : message["parts"].toArray())
-        if (part["content_type"].toString() == "application/pdf")
-            return part.toObject();
-    return {};
-}
-
-QStringList htmlLines(const QJsonObject& message) {
-    for (const QJsonValue& part : message["parts"].toArray())
-        if (part["content_type"].toString() == "text/html")
-            return part["lines"].toVariant().toStringList();
-    return {};
-}
+using ReceivedMail::attachment;
+using ReceivedMail::htmlLines;
 
 } // namespace
 
@@ -164,7 +148,7 @@ private slots:
         s.db.sqlite(
             "insert into email (ema_id, ema_omschrijving, ema_tekst) values (1, 'Jaar', 'Beste collega,')");
 
-        const ReportScheduler::Tick tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
 
         QCOMPARE(tick.run, 4);
         QCOMPARE(tick.mailed, 4);
@@ -181,7 +165,7 @@ private slots:
                              "tra_laatste_rapport is null and tra_volgende_rapport = '2026-03-01 00:00:00'"),
                  QString("2"));
 
-        const QMap<QString, QJsonObject> mail = receivedMail(smtp);
+        const QMap<QString, QJsonObject> mail = ReceivedMail::bySubject(smtp.outDir());
         QCOMPARE(mail.keys(), QStringList({"Jaaroverzicht", "Nul dagen", "Omzet per Wagen", "Zonder dagen"}));
         const QJsonObject omzet = mail["Omzet per Wagen"];
         QCOMPARE(omzet["to"].toVariant().toStringList(),
@@ -202,32 +186,42 @@ private slots:
                 .size(),
             3);
         QVERIFY(s.dialogs.shown.isEmpty());
-        QCOMPARE(s.state.companySettings.CompanyName, QString("Taxi Zelvan"));
+        QCOMPARE(
+            s.db.sqlite("select group_concat(subscription_id || ' ' || state || ' ' || period, ', ') from "
+                        "delivery_ledger"),
+            QString("1 sent 2026-03-14 07:30:00, 2 sent 2026-03-13 12:00:00, 3 sent 2026-03-08 00:00:00, "
+                    "4 sent 2026-03-14 09:00:00"));
+        QVERIFY(QDir(s.db.folder() + "Export").entryList({"Levering-*"}, QDir::Dirs).isEmpty());
 
         QVERIFY(s.Transparanties.isActive());
         QCOMPARE(s.Transparanties.interval(), 5 * 60000);
         QVERIFY(!s.data.ADOTransparanties.active());
         QVERIFY(!s.data.ADOBedrijf.active());
 
-        // Days 0: due again at the very next tick.
+        // Days 0: due again at the very next tick, for a new period; then the dates no longer move, and the
+        // ledger keeps the period from going out twice.
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+        QCOMPARE(s.linesContaining("periode 2026-03-14 00:00:00 staat al in het leveringsregister").size(),
+                 1);
     }
 
     // The database decides what is due; the new dates count from the program's own day.
     void dueByTheDatabaseClockDatesByTheLocalOne() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
-        s.clock.set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+        s.clock.set(QDateTime(QDate(2026, 3, 15), QTime(8, 0)));
         s.subscribe("1, 'Verlopen', 1, 'a@taxi.nl', '', NULL, '2026-03-14 09:00:00', 7, 1, 0, 0, ''");
         s.subscribe("2, 'Straks', 1, 'b@taxi.nl', '', NULL, '2026-03-14 09:30:00', 7, 1, 0, 0, ''");
 
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
-        QCOMPARE(s.dates(1), QString("2026-03-20 00:00:00 > 2026-03-27 00:00:00 1"));
+        QCOMPARE(s.dates(1), QString("2026-03-15 00:00:00 > 2026-03-22 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
     }
 
-    // The rows after a failing one wait for the next tick; the failing row keeps its dates.
-    void aFailureEndsTheWalkAndLeavesTheLaterRows() {
+    // A claim the database refuses sends nothing, says why, and leaves the later rows for the next tick; the
+    // refused row keeps its dates.
+    void aRefusedClaimEndsTheWalkAndLeavesTheLaterRows() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
         for (int id = 1; id <= 3; ++id)
@@ -238,12 +232,14 @@ private slots:
         s.db.sqlite("create trigger weiger before update on Transparantie when old.tra_id = 2 "
                     "begin select raise(abort, 'rij 2 geweigerd'); end");
 
-        try {
-            s.scheduler.TransparantiesTimer();
-            QFAIL("the failing post went unnoticed");
-        } catch (const AppError& error) {
-            QVERIFY2(error.message().contains("rij 2 geweigerd"), qPrintable(error.message()));
-        }
+        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+
+        QVERIFY(!tick.complete());
+        QCOMPARE(tick.mailed, 1);
+        QCOMPARE(
+            s.linesContaining("Rapport niet geclaimd, niets verzonden: abonnement 2 \"Rapport 2\": ").size(),
+            1);
+        QVERIFY(s.linesContaining("rij 2 geweigerd").size() == 1);
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
         QCOMPARE(s.dates(3), QString());
@@ -254,21 +250,32 @@ private slots:
         s.db.sqlite("drop trigger weiger");
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
         QCOMPARE(s.dates(3), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 3);
     }
 
     // A report this run could not make is never replaced by the file an earlier run left: nothing is
-    // sent, one line says which subscription, which layout and why, and the row still moves on.
+    // sent, one line says which subscription, which layout and why, and the row still moves on. A layout
+    // that does not load is given up at once, and the postmaster hears of it; an export error may pass and
+    // is tried again.
     void aReportNotMadeSendsNothing_data() {
         QTest::addColumn<bool>("layoutExists");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("missing layout") << false << "de opmaak is niet geladen" << 0;
-        QTest::newRow("failing query") << true << "BestaatNiet" << 1;
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("missing layout")
+            << false << "de opmaak is niet geladen" << 0 << "given_up"
+            << "Rapport opgegeven: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00";
+        QTest::newRow("failing query")
+            << true << "BestaatNiet" << 1 << "failed"
+            << "Rapport niet verzonden: abonnement 1 \"Omzet\", nieuwe poging na 09:20";
     }
     void aReportNotMadeSendsNothing() {
         QFETCH(bool, layoutExists);
         QFETCH(QString, reason);
         QFETCH(int, boxes);
+        QFETCH(QString, state);
+        QFETCH(QString, outcome);
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
         s.layout = layoutExists ? ReportFiles::brokenQueryLayout(s.db.folder()) : s.db.folder() + "Weg.QR3";
@@ -278,38 +285,196 @@ private slots:
             QStringLiteral("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, '%1'")
                 .arg(stale));
 
-        const ReportScheduler::Tick tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
 
         QCOMPARE(tick.run, 1);
         QCOMPARE(tick.mailed, 0);
-        QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
         QCOMPARE(TestFiles::read(stale), QByteArray("%PDF van vorige week"));
-        QCOMPARE(s.log.lines().size(), 1);
-        const QString line = s.log.lines().first();
-        QVERIFY2(line.startsWith("09:05 - ") && line.contains("1 \"Omzet\"") && line.contains(s.layout) &&
-                     line.contains(reason),
+        QCOMPARE(s.log.lines().size(), 2);
+        const QString line = s.log.lines().last();
+        QVERIFY2(line.startsWith("09:05 - Rapport niet gemaakt: ") && line.contains("1 \"Omzet\"") &&
+                     line.contains(s.layout) && line.contains(reason),
                  qPrintable(line));
+        QVERIFY2(s.log.lines().first().startsWith("09:05 - " + outcome), qPrintable(s.log.lines().first()));
         QCOMPARE(s.dialogs.shown.size(), boxes);
         if (boxes)
             QCOMPARE(s.dialogs.shown.first().kind, QString("showInformationWithoutWaiting"));
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), state);
+        // The one mail is the postmaster's notice of the report given up.
+        const QMap<QString, QJsonObject> mail = ReceivedMail::bySubject(smtp.outDir());
+        QCOMPARE(mail.keys(),
+                 state == "given_up" ? QStringList{"Rapport niet verzonden: Omzet"} : QStringList());
+        if (state == "given_up") {
+            QCOMPARE(mail.first()["to"].toVariant().toStringList(), QStringList{"rapporten@taxi.nl"});
+            QVERIFY(htmlLines(mail.first()).join("\n").contains(reason));
+        }
     }
 
-    // The clean-up follows the mail even when the mail failed; the failure is logged first.
-    void cleanUpAfterAFailedMail() {
+    // The mail server is down for a run-once subscription: its dates move on and it is switched off at once
+    // (the period is claimed), its PDF is kept, and once the server is back the report goes out exactly once,
+    // at the first tick after its wait; only then is the PDF cleaned up.
+    void aReportTheServerDidNotTakeGoesOutOnceAfterItsWait() {
         Scheduling s(closedPort());
-        s.chkVerwijderen = true;
+        s.deleteAfterSending = true;
+        s.waits = *RetryWaits::parse("0s");
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 1, 0, ''");
+        const QString pdf = s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf";
+
+        QVERIFY(!s.scheduler.TransparantiesTimer().complete());
+        QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 0"));
+        QVERIFY(QFile::exists(pdf));
+        QVERIFY(QFile::exists(s.db.folder() + "Export/Levering-1/ZEL_VODO_Bedrijf.pdf"));
+        QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("failed 1"));
+        QCOMPARE(s.linesContaining("Opruimen").size(), 0);
+        QCOMPARE(s.linesContaining("Rapport niet verzonden: abonnement 1 \"Omzet\", nieuwe poging na 09:05: ")
+                     .size(),
+                 1);
+
+        PythonServer smtp("smtp_server.py", {});
+        s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
+        const ReportTick::Result retried = s.scheduler.TransparantiesTimer();
+        QCOMPARE(retried.run, 1);
+        QVERIFY(retried.complete());
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+
+        QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
+        QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("sent 2"));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QDir(s.db.folder() + "Export/Levering-1").exists());
+        QCOMPARE(s.linesContaining("Opruimen rapport gestart zel_vodo_bedrijf.pdf").size(), 1);
+    }
+
+    // After the last wait the delivery is given up; with the server down the postmaster's notice cannot go
+    // either, which the log says.
+    void aDeliveryIsGivenUpAfterItsLastWait() {
+        Scheduling s(closedPort());
+        s.waits = *RetryWaits::parse("0s");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        const ReportScheduler::Tick tick = s.scheduler.TransparantiesTimer();
+        s.scheduler.TransparantiesTimer();
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
 
-        QCOMPARE(tick.mailed, 0);
-        QVERIFY(!QFile::exists(s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf"));
-        const QStringList lines = s.log.lines();
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), QString("09:05 - Opruimen rapport gestart zel_vodo_bedrijf.pdf"));
-        QVERIFY(lines.at(2).startsWith("09:05 - Verzenden rapport gestart "));
+        QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("given_up 2"));
+        QCOMPARE(s.linesContaining("Rapport opgegeven: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
+                     .size(),
+                 1);
+        QCOMPARE(s.linesContaining("Melding aan de postmaster niet verzonden").size(), 1);
+        QVERIFY(!QDir(s.db.folder() + "Export/Levering-1").exists());
+    }
+
+    // One address refused for good does not keep the report from the others; when every address is
+    // refused the delivery is given up and the postmaster is told.
+    void refusedRecipients_data() {
+        QTest::addColumn<QString>("email2");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("subjects");
+        QTest::newRow("one of two") << "'fout@taxi.nl'"
+                                    << "sent" << QStringList{"Omzet"};
+        QTest::newRow("every one") << "NULL"
+                                   << "given_up" << QStringList{"Rapport niet verzonden: Omzet"};
+    }
+    void refusedRecipients() {
+        QFETCH(QString, email2);
+        QFETCH(QString, state);
+        QFETCH(QStringList, subjects);
+        PythonServer smtp("smtp_server.py",
+                          {"--refuse-rcpt", "fout@taxi.nl", "--refuse-rcpt", "ook.fout@taxi.nl"});
+        Scheduling s(smtp.port());
+        const QString first = email2 == "NULL" ? "ook.fout@taxi.nl" : "a@taxi.nl";
+        s.subscribe(QStringLiteral("1, 'Omzet', 1, '%1', %2, NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''")
+                        .arg(first, email2));
+
+        s.scheduler.TransparantiesTimer();
+
+        QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), subjects);
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), state);
+        QVERIFY(s.db.sqlite("select refused_rcpt from delivery_ledger").contains("fout@taxi.nl: 550"));
+        QVERIFY(!s.linesContaining("fout@taxi.nl").isEmpty());
+    }
+
+    // A recipient refused for now is tried again alone, with the same letter and Message-ID; the others are
+    // not sent the report twice.
+    void aRecipientRefusedForNowIsTriedAgainAlone() {
+        PythonServer busy("scripted_smtp_server.py", {"--reply-rcpt", "b@taxi.nl=451 4.2.1 postbus vol"});
+        Scheduling s(busy.port());
+        s.waits = *RetryWaits::parse("0s");
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', 'b@taxi.nl', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
+
+        QVERIFY(!s.scheduler.TransparantiesTimer().complete());
+        QCOMPARE(s.db.sqlite("select state || ' ' || pending_rcpt from delivery_ledger"),
+                 QString("failed b@taxi.nl"));
+        PythonServer smtp("smtp_server.py", {});
+        s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
+        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+
+        QCOMPARE(busy.file("transcript.txt").count("RCPT TO:"), 2);
+        QVERIFY(QJsonDocument::fromJson(smtp.file("message-1.json"))["rcpt_tos"] ==
+                QJsonArray({"b@taxi.nl"}));
+        const QJsonObject retried = ReceivedMail::bySubject(smtp.outDir())["Omzet"];
+        QCOMPARE(retried["to"].toVariant().toStringList(), QStringList({"a@taxi.nl", "b@taxi.nl"}));
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), QString("sent"));
+        const QByteArray messageId = s.db.sqlite("select message_id from delivery_ledger").toLatin1();
+        QVERIFY(!messageId.isEmpty());
+        QVERIFY(busy.file("message-1.eml").contains(messageId) &&
+                smtp.file("message-1.eml").contains(messageId));
+    }
+
+    // A clock more than a day off the database server's claims nothing: the dates would move to that day.
+    void aWrongClockClaimsNothing() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
+        s.clock.set(QDateTime(QDate(2027, 4, 18), QTime(9, 5)));
+
+        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+
+        QVERIFY(!tick.complete());
+        QCOMPARE(tick.run, 0);
+        QCOMPARE(s.dates(1), QString());
+        QCOMPARE(s.log.lines(),
+                 QStringList{"09:05 - De klok van deze computer (18-04-2027 09:05) en die van de "
+                             "databaseserver (14-03-2026 09:05) verschillen meer dan 26 uur: er "
+                             "wordt geen rapport verzonden"});
+        QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
+
+        s.clock.set(QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
+        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+    }
+
+    // A database without the ledger claims and mails as before, and says once which script adds the table.
+    void withoutTheLedgerReportsStillGoOut() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.db.sqlite("drop table delivery_ledger");
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
+
+        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+        s.scheduler.TransparantiesTimer();
+
+        QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(s.linesContaining("sql/add-delivery-ledger-sqlite.sql voegt haar toe").size(), 1);
+    }
+
+    // A delivery a stopped copy left while sending may have arrived: it is marked unknown, never sent again.
+    void anInterruptedSendingIsNeverRepeated() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.db.sqlite("insert into delivery_ledger (subscription_id, period, description, layout, snapshot, "
+                    "recipients, state, attempts, owner, state_since_utc, created_utc) values (1, "
+                    "'2026-03-10 08:00:00', 'Omzet', 'l', '{}', 'a@taxi.nl', 'sending', 1, 'elders:7', "
+                    "datetime('now', '-3 hours'), datetime('now', '-3 hours'))");
+
+        s.scheduler.TransparantiesTimer();
+        s.scheduler.TransparantiesTimer();
+
+        QCOMPARE(s.db.sqlite("select state from delivery_ledger"), QString("unknown"));
+        QCOMPARE(s.linesContaining("Verzending onbekend: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
+                     .size(),
+                 1);
+        QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
     }
 
     // Scheduling off: the caption and the company are refreshed, nothing is run and the first period
@@ -322,7 +487,6 @@ private slots:
 
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
         QCOMPARE(s.captions, 1);
-        QCOMPARE(s.state.companySettings.Postmaster, QString("rapporten@taxi.nl"));
         QCOMPARE(s.Transparanties.interval(), 15000);
         QVERIFY(s.Transparanties.isActive());
         QCOMPARE(s.dates(1), QString());

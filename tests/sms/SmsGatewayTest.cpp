@@ -14,6 +14,10 @@
 #include <QtTest>
 #include <memory>
 
+using namespace zelvan::core;
+using namespace zelvan::db;
+using namespace zelvan::sms;
+
 namespace {
 const QString kPassword = QStringLiteral("ge+heim");
 } // namespace

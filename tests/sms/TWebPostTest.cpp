@@ -8,6 +8,8 @@
 #include <QSslConfiguration>
 #include <QtTest>
 
+using namespace zelvan::sms;
+
 namespace {
 struct Errors {
     QStringList texts;

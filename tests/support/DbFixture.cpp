@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <odbcinst.h>
 
+using namespace zelvan::db;
+
 namespace {
 // The driver libraries live in the architecture's library folder, which the system's odbcinst.ini
 // leaves implicit; our own configuration names them in full.
@@ -51,9 +53,9 @@ void DbFixture::addDataSource(const QString& name, const QStringList& entries) c
     }
 }
 
-QString DbFixture::sqlite(const QString& sql) const {
+QString DbFixture::sqliteOn(const QString& file, const QStringList& commands) {
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath(), sql});
+    shell.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail"), file} + commands);
     if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
         qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();

@@ -5,7 +5,7 @@
 #include <QList>
 
 // Records every box the code under test shows and answers confirmations as scripted.
-class RecordingDialogs : public Dialogs {
+class RecordingDialogs : public zelvan::core::Dialogs {
 public:
     struct Shown {
         // "information", "warning", "showInformation", "showWarning", "showError",

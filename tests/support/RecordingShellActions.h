@@ -5,7 +5,7 @@
 #include <QList>
 
 // Records what the code under test asks of the desktop; starting a program succeeds unless told otherwise.
-class RecordingShellActions : public ShellActions {
+class RecordingShellActions : public zelvan::core::ShellActions {
 public:
     struct Started {
         QString program;

@@ -10,6 +10,9 @@
 
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::update;
+
 namespace {
 const QString kNoNewVersion = QStringLiteral("showInformation: Er is geen nieuwe versie beschikbaar.");
 const QString kWebSiteQuestion =

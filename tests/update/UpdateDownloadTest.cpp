@@ -17,6 +17,9 @@
 #include <QProgressBar>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::update;
+
 namespace {
 constexpr int kSize = 300000;
 const QString kStarting = QStringLiteral("showInformation: Viruv Zelvan® LiveUpdate gaat nu starten");

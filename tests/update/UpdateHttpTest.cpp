@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QtTest>
 
+using namespace zelvan::core;
+using namespace zelvan::update;
+
 namespace {
 struct Fetched {
     HttpResponse response;

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using namespace zelvan::core;
+using namespace zelvan::update;
+
 namespace {
 class ProcessShell : public ShellActions {
 public:

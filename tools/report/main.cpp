@@ -1,21 +1,27 @@
 // zelvan-report: check a report layout, or render it to a PDF, without the program.
 
 #include "core/AppError.h"
+#include "engine/ImageCanvas.h"
 #include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
-#include "engine/ReportDataset.h"
 #include "engine/ReportEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+
+using namespace zelvan::core;
+using namespace zelvan::engine;
 
 namespace {
 
@@ -24,14 +30,18 @@ enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
 const char* const helpText = R"(Usage:
   zelvan-report check LAYOUT [DATABASE] [--param NAME=VALUE]...
   zelvan-report render LAYOUT OUT.pdf DATABASE [--param NAME=VALUE]...
+  zelvan-report render LAYOUT --png FOLDER [--dpi N] DATABASE [--param NAME=VALUE]...
   zelvan-report --help
 
 Commands:
   check    Reads the layout and reports every fault. With a database, it also runs every
            query (with the given parameters, else the defaults) and checks every column
-           the layout reads against the query's result.
+           the layout reads against the query's result. It changes nothing: the connection
+           is read-only where the driver allows it and every statement runs in a transaction
+           that is rolled back; a statement that is not a query is a fault.
   render   Runs the layout on the database and writes the PDF. An existing OUT.pdf is
-           replaced only when the new one is complete.
+           replaced only when the new one is complete. With --png, the same pages are
+           written as pictures instead: FOLDER/page-0001.png, page-0002.png ...
 
 Database:
   --db sqlite:PATH        an SQLite database file
@@ -43,6 +53,8 @@ Options:
   --param NAME=VALUE      a parameter value, as text exactly as the subscription's stored
                           parameters give it (dates yyyy-MM-dd or dd-MM-yyyy, numbers with
                           . or , as decimal mark); may be repeated
+  --png FOLDER            render the pages as PNG files into FOLDER (made when missing)
+  --dpi N                 the resolution of --png, 18 to 1200; default 96
   --help                  this text
 
 Faults are printed one per line as FILE:LINE:COLUMN: message. Exit status: 0 success,
@@ -51,7 +63,8 @@ in docs/layout-format.md.
 )";
 
 struct Options {
-    QString command, layout, output, sqlitePath, dsn, user, password;
+    QString command, layout, output, pngFolder, sqlitePath, dsn, user, password;
+    int dpi = 96;
     QHash<QString, QString> parameters;
     bool help = false;
     bool hasDatabase() const { return !sqlitePath.isEmpty() || !dsn.isEmpty(); }
@@ -89,6 +102,16 @@ QString parse(const QStringList& arguments, Options& options) {
         } else if (argument == QLatin1String("--password")) {
             if (!next(options.password))
                 return QStringLiteral("--password verwacht een wachtwoord");
+        } else if (argument == QLatin1String("--png")) {
+            if (!next(options.pngFolder) || options.pngFolder.isEmpty())
+                return QStringLiteral("--png verwacht een map");
+        } else if (argument == QLatin1String("--dpi")) {
+            bool ok = false;
+            options.dpi = next(value) ? value.toInt(&ok) : 0;
+            if (!ok || options.dpi < ImageCanvas::minimumDpi || options.dpi > ImageCanvas::maximumDpi)
+                return QStringLiteral("--dpi verwacht een getal van %1 tot %2")
+                    .arg(ImageCanvas::minimumDpi)
+                    .arg(ImageCanvas::maximumDpi);
         } else if (argument == QLatin1String("--param")) {
             if (!next(value) || value.indexOf(u'=') <= 0)
                 return QStringLiteral("--param verwacht NAAM=WAARDE");
@@ -110,9 +133,10 @@ QString parse(const QStringList& arguments, Options& options) {
         options.layout = positional[0];
         return {};
     }
-    if (options.command == QLatin1String("render") && positional.size() == 2) {
+    if (options.command == QLatin1String("render") &&
+        positional.size() == (options.pngFolder.isEmpty() ? 2 : 1)) {
         options.layout = positional[0];
-        options.output = positional[1];
+        options.output = positional.value(1);
         return options.hasDatabase() ? QString()
                                      : QStringLiteral("render heeft een database nodig (--db of --dsn)");
     }
@@ -121,6 +145,7 @@ QString parse(const QStringList& arguments, Options& options) {
     return QStringLiteral("verkeerd aantal argumenten voor %1").arg(options.command);
 }
 
+// check opens the connection read-only: it runs the layout's statements only to see that they work.
 QSqlDatabase openDatabase(const Options& options) {
     if (!options.sqlitePath.isEmpty()) {
         // QSQLITE would silently create an empty file for a mistyped path.
@@ -135,7 +160,10 @@ QSqlDatabase openDatabase(const Options& options) {
     }
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
     database.setDatabaseName(options.dsn);
-    database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+    QString connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15");
+    if (options.command == QLatin1String("check"))
+        connectOptions += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+    database.setConnectOptions(connectOptions);
     if (!database.open(options.user, options.password))
         throw AppError(
             QStringLiteral("ODBC-gegevensbron %1: %2").arg(options.dsn, database.lastError().text()));
@@ -161,17 +189,17 @@ bool checkParameterNames(const Options& options, const Layout& layout) {
 int check(const Options& options, const Layout& layout) {
     if (!checkParameterNames(options, layout))
         return Failure;
-    if (!options.hasDatabase()) {
-        err() << options.layout << ": in orde\n";
-        return Success;
+    std::vector<LayoutFault> faults = LayoutCheck::fonts(layout);
+    if (options.hasDatabase()) {
+        const std::vector<LayoutFault> found =
+            LayoutCheck::againstDatabase(layout, openDatabase(options), options.parameters);
+        faults.insert(faults.end(), found.begin(), found.end());
     }
-    const std::vector<LayoutFault> faults =
-        LayoutCheck::againstDatabase(layout, openDatabase(options), options.parameters);
     if (!faults.empty()) {
         err() << LayoutFault::lines(options.layout, faults) << '\n';
         return Failure;
     }
-    err() << options.layout << ": in orde, ook tegen de database\n";
+    err() << options.layout << (options.hasDatabase() ? ": in orde, ook tegen de database\n" : ": in orde\n");
     return Success;
 }
 
@@ -180,15 +208,6 @@ int render(const Options& options, const Layout& layout) {
         return Failure;
     const QSqlDatabase database = openDatabase(options);
     ReportEngine engine;
-    engine.setBeforeOpenDataset([&options](ReportDataset& dataset) {
-        for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it) {
-            try {
-                dataset.setParameterText(it.key(), it.value());
-            } catch (const AppError&) {
-                // Another dataset declares it.
-            }
-        }
-    });
     // Progress only where someone watches, and only once the report takes a while.
     const bool terminal = isatty(STDERR_FILENO);
     QElapsedTimer clock;
@@ -200,20 +219,40 @@ int render(const Options& options, const Layout& layout) {
             err() << "\rpagina " << pages << Qt::flush;
         }
     });
-    const bool loaded = engine.ExportLayout(options.layout, PdfExportFilter(options.output), database);
+    ReportEngine::ParameterValues parameters;
+    for (auto it = options.parameters.constBegin(); it != options.parameters.constEnd(); ++it)
+        parameters.append({it.key(), it.value()});
+    const bool loaded =
+        options.pngFolder.isEmpty()
+            ? engine.ExportLayout(options.layout, PdfExportFilter(options.output), database, parameters)
+            : engine.exportPageImages(options.layout, options.pngFolder, options.dpi, database, parameters);
     if (shown >= 0)
         err() << '\n';
     if (!loaded) {
         err() << engine.loadFailure() << '\n';
         return Failure;
     }
+    for (const QString& warning : engine.warnings())
+        err() << warning << '\n';
     return Success;
+}
+
+// Qt draws text into a picture only with a platform's fonts: pictures get an offscreen one, which needs no
+// display; everything else runs without any.
+std::unique_ptr<QCoreApplication> application(int& argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvan-report"));
     Options options;
     const QString fault = parse(QCoreApplication::arguments(), options);

@@ -1,12 +1,14 @@
-#include "engine/ReportRun.h"
+#include "engine/ReportFiller.h"
 
 #include "core/AppError.h"
 #include "engine/ScriptHost.h"
 
 #include <QSqlError>
 
-ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer)
-    : m_layout(layout), m_writer(writer), m_painter(writer, layout, *this),
+namespace zelvan::engine {
+
+ReportFiller::ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas)
+    : m_layout(layout), m_canvas(canvas), m_painter(canvas, layout, *this),
       m_groupValues(layout.groups.size()), m_bandDataset(layout.mainDataset) {
     openDetailConnection(database);
     for (size_t i = 0; i < layout.datasets.size(); ++i) {
@@ -18,7 +20,7 @@ ReportRun::ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWrit
         m_variables.emplace_back(variable.function);
 }
 
-ReportRun::~ReportRun() {
+ReportFiller::~ReportFiller() {
     m_datasets.clear();
     if (m_detailConnection.isValid()) {
         const QString name = m_detailConnection.connectionName();
@@ -30,7 +32,7 @@ ReportRun::~ReportRun() {
 
 // A server connection (SQL Server through FreeTDS) runs one statement at a time: while the main dataset's
 // rows are still being read, its detail datasets need a connection of their own.
-void ReportRun::openDetailConnection(const QSqlDatabase& database) {
+void ReportFiller::openDetailConnection(const QSqlDatabase& database) {
     bool details = false;
     for (const Dataset& dataset : m_layout.datasets)
         details = details || dataset.role == Dataset::Role::Detail;
@@ -42,11 +44,11 @@ void ReportRun::openDetailConnection(const QSqlDatabase& database) {
         const QString error = m_detailConnection.lastError().text();
         m_detailConnection = {};
         QSqlDatabase::removeDatabase(name);
-        throw AppError(QStringLiteral("Tweede verbinding voor de detaildatasets: %1").arg(error));
+        throw core::AppError(QStringLiteral("Tweede verbinding voor de detaildatasets: %1").arg(error));
     }
 }
 
-QVariant ReportRun::value(const Expression& expression) {
+QVariant ReportFiller::value(const Expression& expression) {
     switch (expression.kind) {
     case Expression::Kind::Column: {
         const QueryDataset& dataset = *m_datasets[size_t(expression.dataset)];
@@ -62,15 +64,19 @@ QVariant ReportRun::value(const Expression& expression) {
         return m_datasets[size_t(expression.dataset)]->parameterValue(expression.index);
     case Expression::Kind::PageNumber:
         return m_page;
-    case Expression::Kind::PageCount:
-        return PdfWriter::pageCountToken();
     case Expression::Kind::RowNumber:
         return m_rowNumber;
     case Expression::Kind::Now:
         return m_now;
     case Expression::Kind::Script:
         syncScript();
-        return m_layout.scripts->evaluate(expression.index);
+        try {
+            return m_layout.scripts->evaluate(expression.index);
+        } catch (const core::AppError& error) {
+            throw core::AppError(
+                LayoutFault::lines(m_layout.file, {{expression.line, expression.column, error.message()}}));
+        }
+    case Expression::Kind::PageCount: // only in fields, which the painter fills in at the end
     case Expression::Kind::None:
         break;
     }
@@ -78,49 +84,63 @@ QVariant ReportRun::value(const Expression& expression) {
 }
 
 // Scripts see the current values as global names; they are copied only when a script runs on a row
-// that has changed since the last copy.
-void ReportRun::syncScript() {
+// that has changed since the last copy, and only the names the scripts spell out.
+void ReportFiller::syncScript() {
     if (m_scriptStamp == m_stamp)
         return;
     m_scriptStamp = m_stamp;
     ScriptHost& scripts = *m_layout.scripts;
-    QVariantMap bandRow;
+    std::vector<std::pair<const QString*, QVariant>> bandValues;
     for (size_t d = 0; d < m_datasets.size(); ++d) {
         const QueryDataset& dataset = *m_datasets[d];
-        if (!dataset.everOpened())
+        const bool asObject = scripts.mentions(m_layout.datasets[d].name);
+        const bool band = int(d) == m_bandDataset;
+        if (!dataset.everOpened() || (!asObject && !band))
             continue;
         const bool previous = m_footerMode && int(d) == m_layout.mainDataset;
         QVariantMap row;
-        for (int slot = 0; slot < dataset.slotNames().size(); ++slot)
-            row.insert(dataset.slotNames()[slot], !dataset.hasRow() ? QVariant()
-                                                  : previous        ? dataset.previousValue(slot)
-                                                                    : dataset.value(slot));
-        scripts.setValue(m_layout.datasets[d].name, row);
-        if (int(d) == m_bandDataset)
-            bandRow = row;
+        for (int slot = 0; slot < dataset.slotNames().size(); ++slot) {
+            const QString& name = dataset.slotNames()[slot];
+            const bool asName = band && scripts.mentions(name);
+            if (!asObject && !asName)
+                continue;
+            const QVariant value = !dataset.hasRow() ? QVariant()
+                                   : previous        ? dataset.previousValue(slot)
+                                                     : dataset.value(slot);
+            if (asObject)
+                row.insert(name, value);
+            if (asName)
+                bandValues.emplace_back(&name, value);
+        }
+        if (asObject)
+            scripts.setValue(m_layout.datasets[d].name, row);
     }
     // The band's own columns come last: a column named like a dataset is the column.
-    for (auto it = bandRow.constBegin(); it != bandRow.constEnd(); ++it)
-        scripts.setValue(it.key(), it.value());
+    for (const auto& [name, value] : bandValues)
+        scripts.setValue(*name, value);
     for (size_t i = 0; i < m_variables.size(); ++i)
-        scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
-    scripts.setValue(QStringLiteral("PageNumber"), m_page);
-    scripts.setValue(QStringLiteral("RowNumber"), m_rowNumber);
-    scripts.setValue(QStringLiteral("Now"), m_now);
+        if (scripts.mentions(m_layout.variables[i].name))
+            scripts.setValue(m_layout.variables[i].name, m_variables[i].result());
+    if (scripts.mentions(QStringLiteral("PageNumber")))
+        scripts.setValue(QStringLiteral("PageNumber"), m_page);
+    if (scripts.mentions(QStringLiteral("RowNumber")))
+        scripts.setValue(QStringLiteral("RowNumber"), m_rowNumber);
+    if (scripts.mentions(QStringLiteral("Now")))
+        scripts.setValue(QStringLiteral("Now"), m_now);
 }
 
-void ReportRun::openDataset(QueryDataset& dataset) {
+void ReportFiller::openDataset(QueryDataset& dataset) {
     const bool first = !dataset.everOpened();
     if (first && m_beforeOpen)
         m_beforeOpen(dataset);
     dataset.open([this](const Expression& expression) { return value(expression); });
     if (first)
         if (const std::vector<LayoutFault> missing = dataset.missingColumns(); !missing.empty())
-            throw AppError(LayoutFault::lines(m_layout.file, missing));
+            throw core::AppError(LayoutFault::lines(m_layout.file, missing));
     ++m_stamp;
 }
 
-void ReportRun::resetVariables(Variable::Reset reset, int group) {
+void ReportFiller::resetVariables(Variable::Reset reset, int group) {
     for (size_t i = 0; i < m_variables.size(); ++i) {
         const Variable& variable = m_layout.variables[i];
         if (variable.reset == reset && (reset != Variable::Reset::Group || variable.group == group))
@@ -128,7 +148,7 @@ void ReportRun::resetVariables(Variable::Reset reset, int group) {
     }
 }
 
-void ReportRun::addRow(int dataset) {
+void ReportFiller::addRow(int dataset) {
     for (size_t i = 0; i < m_variables.size(); ++i) {
         const Variable& variable = m_layout.variables[i];
         if (variable.dataset != dataset)
@@ -138,8 +158,8 @@ void ReportRun::addRow(int dataset) {
     ++m_stamp;
 }
 
-void ReportRun::startPage() {
-    m_writer.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
+void ReportFiller::startPage() {
+    m_canvas.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
     ++m_page;
     ++m_stamp;
     resetVariables(Variable::Reset::Page, -1);
@@ -164,23 +184,23 @@ void ReportRun::startPage() {
     m_pageEmpty = true;
 }
 
-void ReportRun::endPage() {
+void ReportFiller::endPage() {
     if (m_layout.pageFooter.present)
         m_painter.paint(m_layout.pageFooter, m_layout.margins.left(), m_bodyBottom,
                         m_layout.pageFooter.height, {});
-    m_writer.endPage();
+    m_canvas.endPage();
     if (m_pageWritten)
         m_pageWritten(m_page);
 }
 
-void ReportRun::newPage() {
+void ReportFiller::newPage() {
     endPage();
     startPage();
 }
 
 // A band that does not fit on an empty page is printed there anyway (and runs over the footer) rather
 // than starting pages for ever.
-void ReportRun::ensure(double height) {
+void ReportFiller::ensure(double height) {
     if (m_breakPending) {
         m_breakPending = false;
         if (!m_pageEmpty) {
@@ -192,18 +212,28 @@ void ReportRun::ensure(double height) {
         newPage();
 }
 
-void ReportRun::place(const Band& band, const QColor& shade) {
+void ReportFiller::place(const Band& band, const QColor& shade) {
     if (!band.present)
         return;
     const double height = m_painter.height(band);
     ensure(height);
+    // A band never splits: text stretched past the page would be cut off without a word.
+    if (band.stretches && m_y + height > m_bodyBottom + 1e-6)
+        throw core::AppError(LayoutFault::lines(
+            m_layout.file,
+            {{band.line, band.column,
+              QStringLiteral(
+                  "de band wordt door uitgerekte tekst %1 mm hoog en past niet op een pagina (er is "
+                  "%2 mm); de tekst zou wegvallen. Maak het veld breder of geef elide=\"true\"")
+                  .arg(qRound(height * 25.4 / 72))
+                  .arg(qRound((m_bodyBottom - m_y) * 25.4 / 72))}}));
     m_painter.paint(band, m_layout.margins.left(), m_y, height, shade);
     m_y += height;
     m_pageEmpty = false;
     m_breakPending = m_breakPending || band.newPageAfter;
 }
 
-void ReportRun::run() {
+void ReportFiller::run() {
     m_now = QDateTime::currentDateTime();
     // The other datasets are read before the main one, which stays open while the pages are written.
     for (size_t i = 0; i < m_datasets.size(); ++i) {
@@ -224,7 +254,7 @@ void ReportRun::run() {
     endPage();
 }
 
-void ReportRun::walkRows() {
+void ReportFiller::walkRows() {
     QueryDataset& main = *m_datasets[size_t(m_layout.mainDataset)];
     const int levels = int(m_layout.groups.size());
     while (main.next()) {
@@ -253,14 +283,14 @@ void ReportRun::walkRows() {
         endGroups(0);
 }
 
-void ReportRun::endGroups(int downTo) {
+void ReportFiller::endGroups(int downTo) {
     for (int level = m_openLevels - 1; level >= downTo; --level) {
         place(m_layout.groups[size_t(level)].footer);
         m_openLevels = level;
     }
 }
 
-void ReportRun::startGroups(int from, bool firstRow) {
+void ReportFiller::startGroups(int from, bool firstRow) {
     const int levels = int(m_layout.groups.size());
     bool newPageWanted = false;
     for (int level = from; level < levels; ++level) {
@@ -300,7 +330,7 @@ void ReportRun::startGroups(int from, bool firstRow) {
 // The height of the group starting at the current row: its headers, rows, inner groups' headers and
 // footers and its own footers, found by reading the group's rows ahead (they are held until printed).
 // Groups on scripts and sub-details are not looked into: such a group is measured by its first row.
-double ReportRun::wholeGroupHeight(int level) {
+double ReportFiller::wholeGroupHeight(int level) {
     const int levels = int(m_layout.groups.size());
     double height = m_layout.detail.present ? m_painter.height(m_layout.detail) : 0;
     for (int l = level; l < levels; ++l) {
@@ -334,7 +364,7 @@ double ReportRun::wholeGroupHeight(int level) {
     return height;
 }
 
-void ReportRun::printDetail() {
+void ReportFiller::printDetail() {
     const double height = m_layout.detail.present ? m_painter.height(m_layout.detail) : 0;
     ensure(height);
     addRow(m_layout.mainDataset);
@@ -345,7 +375,7 @@ void ReportRun::printDetail() {
     ++m_rowInGroup;
 }
 
-void ReportRun::printSubDetails() {
+void ReportFiller::printSubDetails() {
     for (const SubDetail& sub : m_layout.subDetails) {
         QueryDataset& dataset = *m_datasets[size_t(sub.dataset)];
         openDataset(dataset);
@@ -365,3 +395,5 @@ void ReportRun::printSubDetails() {
         ++m_stamp;
     }
 }
+
+} // namespace zelvan::engine

@@ -3,7 +3,7 @@
 #include "engine/BandPainter.h"
 #include "engine/ExpressionValues.h"
 #include "engine/Layout.h"
-#include "engine/PdfWriter.h"
+#include "engine/PageCanvas.h"
 #include "engine/QueryDataset.h"
 #include "engine/VariableValue.h"
 
@@ -13,21 +13,24 @@
 #include <memory>
 #include <vector>
 
+namespace zelvan::engine {
+
 // One run of a loaded layout: opens its datasets, walks the main dataset's rows once, keeps groups and
 // variables, decides where each band falls and has it painted, and ends every page as soon as it is full.
 // Nothing of a finished page or a passed row is kept.
-class ReportRun : private ExpressionValues {
+class ReportFiller : private ExpressionValues {
 public:
     using BeforeOpen = std::function<void(ReportDataset&)>;
     using PageWritten = std::function<void(int pages)>;
 
-    ReportRun(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer);
-    ~ReportRun() override;
+    ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas);
+    ~ReportFiller() override;
     void setBeforeOpen(BeforeOpen handler) { m_beforeOpen = std::move(handler); }
     void setPageWritten(PageWritten handler) { m_pageWritten = std::move(handler); }
 
-    // Writes all pages; the caller finishes the writer. Throws AppError on any failure.
+    // Draws all pages; the caller finishes the canvas. Throws AppError on any failure.
     void run();
+    const QStringList& warnings() const { return m_painter.warnings(); }
 
 private:
     void openDetailConnection(const QSqlDatabase& database);
@@ -51,7 +54,7 @@ private:
     void printSubDetails();
 
     const Layout& m_layout;
-    PdfWriter& m_writer;
+    PageCanvas& m_canvas;
     BandPainter m_painter;
     QSqlDatabase m_detailConnection;
     std::vector<std::unique_ptr<QueryDataset>> m_datasets;
@@ -73,3 +76,5 @@ private:
     int m_bandDataset = -1;
     quint64 m_stamp = 1, m_scriptStamp = 0;
 };
+
+} // namespace zelvan::engine
