@@ -4,7 +4,6 @@
 #include "app/LogMemo.h"
 #include "app/ProgramName.h"
 #include "app/QtShellActions.h"
-#include "app/SettingsStore.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
@@ -30,32 +29,6 @@ namespace zelvan::app {
 namespace {
 constexpr int kFirstTickMs = 15000;
 
-StoredProperty textProperty(const char* element, QLineEdit* box) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::Text,
-            0,
-            0,
-            [box] { return QVariant(box->text()); },
-            [box](const QVariant& value) { box->setText(value.toString()); }};
-}
-
-StoredProperty checkedProperty(const char* element, QCheckBox* box) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::YesNo,
-            0,
-            0,
-            [box] { return QVariant(box->isChecked()); },
-            [box](const QVariant& value) { box->setChecked(value.toBool()); }};
-}
-
-template <typename Control> StoredProperty integerProperty(const char* element, Control* control) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::Integer,
-            control->minimum(),
-            control->maximum(),
-            [control] { return QVariant(control->value()); },
-            [control](const QVariant& value) { control->setValue(value.toInt()); }};
-}
 } // namespace
 
 THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
@@ -64,8 +37,9 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
                           Qt::MSWindowsFixedSizeDialogHint),
       m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
       ADO([this] { return databaseSettings(); }, m_programFolder),
-      RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
-      m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
+      RapportDatabase([this] { return databaseSettings(); }),
+      m_settings(m_programFolder + QStringLiteral("ZelvanVODO.xml")), m_data(ADO),
+      m_transactionLog(ADO, m_log, [this] { return m_settings.values().userNumber; }),
       m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
@@ -79,31 +53,30 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
     setupSms(dialogs);
-    m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
-                                                 QStringLiteral("Hoofdscherm"), storedProperties());
+    bindSettings();
     connectHandlers();
     Transparanties->start();
     m_log.guard([this] { FormCreate(); });
 }
 
-// Both connections are rebuilt from the edits as they read at every connect.
+// Both connections are rebuilt from the settings as they are at every connect.
 db::DatabaseSettings THoofdscherm::databaseSettings() const {
-    return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
-            m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
+    return m_settings.values().database();
 }
 
 void THoofdscherm::setupReports(core::Dialogs& dialogs) {
     ReportDesignerDialog1.setBeforeOpenDataset([this](engine::ReportDataset& dataset) {
         m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
     });
-    m_reportRun = std::make_unique<reports::ReportRun>(reports::ReportRun::Parts{
-        m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock, m_schedulerState,
-        m_programFolder, [this] { return m_version; }, [this] { return m_ui.chkVerwijderen->isChecked(); }});
+    m_reportRun = std::make_unique<reports::ReportRun>(
+        reports::ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock,
+                                  m_schedulerState, m_programFolder, [this] { return m_version; },
+                                  [this] { return m_settings.values().deleteAfterSending; }});
     m_scheduler = std::make_unique<reports::ReportScheduler>(
         m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
         reports::ReportScheduler::Controls{[this] { refreshCaption(); },
-                                           [this] { return m_ui.VODO_Controle->isChecked(); },
-                                           [this] { return m_ui.TrackTransparantie->value(); }});
+                                           [this] { return m_settings.values().schedulingEnabled; },
+                                           [this] { return m_settings.values().intervalMinutes; }});
     m_invoiceExport =
         std::make_unique<reports::InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
 }
@@ -137,8 +110,7 @@ void THoofdscherm::setupSms(core::Dialogs& dialogs) {
 }
 
 THoofdscherm::~THoofdscherm() {
-    m_settings->saveIfUnsaved();
-    m_settings.reset();
+    m_settings.saveIfUnsaved();
 }
 
 void THoofdscherm::setupTray() {
@@ -180,23 +152,62 @@ void THoofdscherm::connectHandlers() {
     });
 }
 
-QList<StoredProperty> THoofdscherm::storedProperties() const {
-    return {textProperty("xLoginDatabase_Text", m_ui.xLoginDatabase),
-            textProperty("xLoginServer_Text", m_ui.xLoginServer),
-            textProperty("xLoginSQL_Text", m_ui.xLoginSQL),
-            textProperty("xPaswoordSQL_Text", m_ui.xPaswoordSQL),
-            checkedProperty("VODO_Controle_Checked", m_ui.VODO_Controle),
-            textProperty("xODBC_Text", m_ui.xODBC),
-            integerProperty("TrackTransparantie_Position", m_ui.TrackTransparantie),
-            integerProperty("Gebruikersnummer_Value", m_ui.Gebruikersnummer),
-            textProperty("SMSTestnummer_Text", m_ui.SMSTestnummer),
-            textProperty("SMSTestbericht_Text", m_ui.SMSTestbericht),
-            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen)};
+// The controls show the settings model and write every edit back to it at once, so that whatever reads the
+// settings sees what the window shows.
+void THoofdscherm::bindSettings() {
+    auto onEdit = [this](QLineEdit* edit, QString ProgramSettings::*field) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            m_settings.update([&](ProgramSettings& values) { values.*field = text; });
+        });
+    };
+    onEdit(m_ui.xLoginServer, &ProgramSettings::databaseServer);
+    onEdit(m_ui.xLoginDatabase, &ProgramSettings::databaseName);
+    onEdit(m_ui.xLoginSQL, &ProgramSettings::login);
+    onEdit(m_ui.xPaswoordSQL, &ProgramSettings::password);
+    onEdit(m_ui.xODBC, &ProgramSettings::odbcDataSource);
+    onEdit(m_ui.SMSTestnummer, &ProgramSettings::smsTestNumber);
+    onEdit(m_ui.SMSTestbericht, &ProgramSettings::smsTestMessage);
+    auto onCheck = [this](QCheckBox* box, bool ProgramSettings::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool checked) {
+            m_settings.update([&](ProgramSettings& values) { values.*field = checked; });
+        });
+    };
+    onCheck(m_ui.VODO_Controle, &ProgramSettings::schedulingEnabled);
+    onCheck(m_ui.chkVerwijderen, &ProgramSettings::deleteAfterSending);
+    connect(m_ui.TrackTransparantie, &QSlider::valueChanged, this, [this](int minutes) {
+        m_settings.update([&](ProgramSettings& values) { values.intervalMinutes = minutes; });
+    });
+    connect(m_ui.Gebruikersnummer, qOverload<int>(&QSpinBox::valueChanged), this, [this](int number) {
+        m_settings.update([&](ProgramSettings& values) { values.userNumber = number; });
+    });
+    connect(&m_settings, &SettingsModel::changed, this, &THoofdscherm::showSettings);
+    showSettings();
+}
+
+// Only a control whose value differs is set: an edit keeps its cursor, and the track bar's change handler
+// runs only for a real move.
+void THoofdscherm::showSettings() {
+    const ProgramSettings& values = m_settings.values();
+    auto showText = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text)
+            edit->setText(text);
+    };
+    showText(m_ui.xLoginServer, values.databaseServer);
+    showText(m_ui.xLoginDatabase, values.databaseName);
+    showText(m_ui.xLoginSQL, values.login);
+    showText(m_ui.xPaswoordSQL, values.password);
+    showText(m_ui.xODBC, values.odbcDataSource);
+    showText(m_ui.SMSTestnummer, values.smsTestNumber);
+    showText(m_ui.SMSTestbericht, values.smsTestMessage);
+    m_ui.VODO_Controle->setChecked(values.schedulingEnabled);
+    m_ui.chkVerwijderen->setChecked(values.deleteAfterSending);
+    m_ui.TrackTransparantie->setValue(values.intervalMinutes);
+    m_ui.Gebruikersnummer->setValue(values.userNumber);
 }
 
 void THoofdscherm::FormCreate() {
     WorkingFolders::create(m_programFolder);
-    m_settings->restore();
+    m_settings.restore();
     VersionInfoReader1->setFileName(QCoreApplication::applicationFilePath());
     VersionInfoReader1->ReadVersionInfo();
     m_version = VersionInfoReader1->value(QStringLiteral("InternalFileVersion"));
@@ -218,7 +229,7 @@ void THoofdscherm::Button3Click() {
 }
 
 void THoofdscherm::Button4Click() {
-    m_settings->save();
+    m_settings.save();
     // Without a system tray a hidden window could never be brought back.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
@@ -252,8 +263,8 @@ void THoofdscherm::TransparantiesTimer() {
 }
 
 bool THoofdscherm::runOnce() {
-    m_settings->keepFileUnchanged();
-    m_ui.VODO_Controle->setChecked(true);
+    m_settings.keepFileUnchanged();
+    m_settings.update([](ProgramSettings& values) { values.schedulingEnabled = true; });
     // No second tick may start while this one lets pending events through.
     Transparanties->stop();
     bool complete = false;
@@ -280,7 +291,7 @@ void THoofdscherm::Update1Click() {
 }
 
 void THoofdscherm::Button2Click() {
-    VerzendenSMSViaGateway(m_ui.SMSTestbericht->text(), m_ui.SMSTestnummer->text());
+    VerzendenSMSViaGateway(m_settings.values().smsTestMessage, m_settings.values().smsTestNumber);
 }
 
 void THoofdscherm::VerzendenSMSViaGateway(const QString& message, const QString& number) {
@@ -301,7 +312,7 @@ bool THoofdscherm::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& 
 }
 
 void THoofdscherm::closeEvent(QCloseEvent* event) {
-    m_log.guard([this] { m_settings->save(); });
+    m_log.guard([this] { m_settings.save(); });
     event->accept();
     QCoreApplication::quit();
 }

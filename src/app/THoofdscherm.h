@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConnectionTest.h"
+#include "app/SettingsModel.h"
 #include "app/THoofdschermUi.h"
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
@@ -40,9 +41,7 @@ class TQdrAppUpdate;
 
 namespace zelvan::app {
 
-class SettingsStore;
 class VersionInfoReader;
-struct StoredProperty;
 
 // The main window: owns every component of the program and carries its handlers. Each handler only
 // wires the object that does the work, and runs inside the activity log's guard.
@@ -100,7 +99,8 @@ private:
     void connectHandlers();
     template <typename Sender, typename Signal>
     void onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)());
-    QList<StoredProperty> storedProperties() const;
+    void bindSettings();
+    void showSettings();
     void setCaption(const QString& caption);
     QString versionCaption() const;
     void refreshCaption();
@@ -115,6 +115,7 @@ private:
     core::ActivityLog m_log;
     db::MainConnection ADO;
     db::ReportConnection RapportDatabase;
+    SettingsModel m_settings;
     db::DataModel m_data;
     db::TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
@@ -136,7 +137,6 @@ private:
     update::TQdrAppUpdate* QdrAppUpdate1 = nullptr;
     sms::TWebPost* WebPost1 = nullptr;
     std::unique_ptr<sms::SmsGateway> m_sms;
-    std::unique_ptr<SettingsStore> m_settings;
     QString m_version;
     bool m_centred = false;
 };
