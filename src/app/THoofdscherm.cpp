@@ -2,12 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/LogMemo.h"
-#include "app/ProgramName.h"
 #include "app/QtShellActions.h"
-#include "app/VersionInfoReader.h"
-#include "app/WorkingFolders.h"
-#include "core/Clock.h"
-#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
 
@@ -26,68 +21,31 @@
 
 namespace zelvan::app {
 
-namespace {
-constexpr int kFirstTickMs = 15000;
-
-} // namespace
-
 THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
                            QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
-      ADO([this] { return databaseSettings(); }, m_programFolder),
-      RapportDatabase([this] { return databaseSettings(); }),
-      m_settings(m_programFolder + QStringLiteral("ZelvanVODO.xml")), m_data(ADO),
-      m_transactionLog(ADO, m_log, [this] { return m_settings.values().userNumber; }),
-      m_connectionTest(ADO, dialogs, m_log), m_reportParameters(m_data) {
+      m_program(std::move(programFolder), clock, dialogs) {
     m_ui.setupUi(this);
-    LogMemo::follow(m_log, *m_ui.Logboek);
+    LogMemo::follow(m_program.log(), *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
     setupTray();
-    Transparanties = new QTimer(this);
-    Transparanties->setObjectName(QStringLiteral("Transparanties"));
-    Transparanties->setInterval(kFirstTickMs);
-    setupReports(dialogs);
-    VersionInfoReader1 = new VersionInfoReader(this);
-    VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
-    setupSms(dialogs);
     bindSettings();
     connectHandlers();
-    Transparanties->start();
-    m_log.guard([this] { FormCreate(); });
+    m_program.log().guard([this] { FormCreate(); });
 }
 
-// Both connections are rebuilt from the settings as they are at every connect.
-db::DatabaseSettings THoofdscherm::databaseSettings() const {
-    return m_settings.values().database();
-}
-
-void THoofdscherm::setupReports(core::Dialogs& dialogs) {
-    ReportDesignerDialog1.setBeforeOpenDataset([this](engine::ReportDataset& dataset) {
-        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
-    });
-    m_reportRun = std::make_unique<reports::ReportRun>(
-        reports::ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1, m_log, dialogs, m_clock,
-                                  m_schedulerState, m_programFolder, [this] { return m_version; },
-                                  [this] { return m_settings.values().deleteAfterSending; }});
-    m_scheduler = std::make_unique<reports::ReportScheduler>(
-        m_data, m_schedulerState, *m_reportRun, *Transparanties, m_clock,
-        reports::ReportScheduler::Controls{[this] { refreshCaption(); },
-                                           [this] { return m_settings.values().schedulingEnabled; },
-                                           [this] { return m_settings.values().intervalMinutes; }});
-    m_invoiceExport =
-        std::make_unique<reports::InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
-}
+// The settings file is written by the program's core as it goes, after the window's last save.
+THoofdscherm::~THoofdscherm() = default;
 
 void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
     if (!shell) {
         m_desktop = std::make_unique<QtShellActions>();
         shell = m_desktop.get();
     }
-    QdrAppUpdate1 =
-        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1 = new update::TQdrAppUpdate(
+        {m_program.programFolder(), dialogs, *shell, m_updateWindows, m_program.log()}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -96,21 +54,6 @@ void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* s
     QdrAppUpdate1->UpdateFileURL =
         QStringLiteral("http://" ZELVAN_UPDATE_HOST "/liveupdate/ZelvanVODO/Updates.txt");
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
-}
-
-void THoofdscherm::setupSms(core::Dialogs& dialogs) {
-    WebPost1 = new sms::TWebPost(dialogs, this);
-    WebPost1->setObjectName(QStringLiteral("WebPost1"));
-    WebPost1->Agent = QStringLiteral("Zelvan");
-    WebPost1->Port = 80;
-    WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
-        WebPost1Error(sender, text, code);
-    };
-    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
-}
-
-THoofdscherm::~THoofdscherm() {
-    m_settings.saveIfUnsaved();
 }
 
 void THoofdscherm::setupTray() {
@@ -132,7 +75,8 @@ void THoofdscherm::setupTray() {
 
 template <typename Sender, typename Signal>
 void THoofdscherm::onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)()) {
-    connect(sender, signal, this, [this, handler] { m_log.guard([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { m_program.log().guard([this, handler] { (this->*handler)(); }); });
 }
 
 void THoofdscherm::connectHandlers() {
@@ -142,14 +86,14 @@ void THoofdscherm::connectHandlers() {
     onSignal(Sluirten1, &QAction::triggered, &THoofdscherm::Sluirten1Click);
     onSignal(Details1, &QAction::triggered, &THoofdscherm::Details1Click);
     onSignal(m_ui.TrackTransparantie, &QSlider::valueChanged, &THoofdscherm::TrackTransparantieChange);
-    onSignal(Transparanties, &QTimer::timeout, &THoofdscherm::TransparantiesTimer);
     onSignal(m_ui.SpeedButton4, &QPushButton::clicked, &THoofdscherm::SpeedButton4Click);
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
     onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            m_log.guard([this] { Details1Click(); });
+            m_program.log().guard([this] { Details1Click(); });
     });
+    connect(&m_program, &Program::captionChanged, this, &THoofdscherm::setCaption);
 }
 
 // The controls show the settings model and write every edit back to it at once, so that whatever reads the
@@ -157,7 +101,7 @@ void THoofdscherm::connectHandlers() {
 void THoofdscherm::bindSettings() {
     auto onEdit = [this](QLineEdit* edit, QString ProgramSettings::*field) {
         connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
-            m_settings.update([&](ProgramSettings& values) { values.*field = text; });
+            m_program.settings().update([&](ProgramSettings& values) { values.*field = text; });
         });
     };
     onEdit(m_ui.xLoginServer, &ProgramSettings::databaseServer);
@@ -169,25 +113,25 @@ void THoofdscherm::bindSettings() {
     onEdit(m_ui.SMSTestbericht, &ProgramSettings::smsTestMessage);
     auto onCheck = [this](QCheckBox* box, bool ProgramSettings::*field) {
         connect(box, &QCheckBox::toggled, this, [this, field](bool checked) {
-            m_settings.update([&](ProgramSettings& values) { values.*field = checked; });
+            m_program.settings().update([&](ProgramSettings& values) { values.*field = checked; });
         });
     };
     onCheck(m_ui.VODO_Controle, &ProgramSettings::schedulingEnabled);
     onCheck(m_ui.chkVerwijderen, &ProgramSettings::deleteAfterSending);
     connect(m_ui.TrackTransparantie, &QSlider::valueChanged, this, [this](int minutes) {
-        m_settings.update([&](ProgramSettings& values) { values.intervalMinutes = minutes; });
+        m_program.settings().update([&](ProgramSettings& values) { values.intervalMinutes = minutes; });
     });
     connect(m_ui.Gebruikersnummer, qOverload<int>(&QSpinBox::valueChanged), this, [this](int number) {
-        m_settings.update([&](ProgramSettings& values) { values.userNumber = number; });
+        m_program.settings().update([&](ProgramSettings& values) { values.userNumber = number; });
     });
-    connect(&m_settings, &SettingsModel::changed, this, &THoofdscherm::showSettings);
+    connect(&m_program.settings(), &SettingsModel::changed, this, &THoofdscherm::showSettings);
     showSettings();
 }
 
 // Only a control whose value differs is set: an edit keeps its cursor, and the track bar's change handler
 // runs only for a real move.
 void THoofdscherm::showSettings() {
-    const ProgramSettings& values = m_settings.values();
+    const ProgramSettings& values = m_program.settings().values();
     auto showText = [](QLineEdit* edit, const QString& text) {
         if (edit->text() != text)
             edit->setText(text);
@@ -206,17 +150,9 @@ void THoofdscherm::showSettings() {
 }
 
 void THoofdscherm::FormCreate() {
-    WorkingFolders::create(m_programFolder);
-    m_settings.restore();
-    VersionInfoReader1->setFileName(QCoreApplication::applicationFilePath());
-    VersionInfoReader1->ReadVersionInfo();
-    m_version = VersionInfoReader1->value(QStringLiteral("InternalFileVersion"));
-    setCaption(versionCaption());
-    QdrAppUpdate1->Version = m_version;
-}
-
-QString THoofdscherm::versionCaption() const {
-    return programCaption() + QStringLiteral(" - v") + m_version;
+    m_program.create();
+    setCaption(m_program.versionCaption());
+    QdrAppUpdate1->Version = m_program.version();
 }
 
 void THoofdscherm::setCaption(const QString& caption) {
@@ -225,11 +161,11 @@ void THoofdscherm::setCaption(const QString& caption) {
 }
 
 void THoofdscherm::Button3Click() {
-    m_connectionTest.Button3Click();
+    m_program.testConnection();
 }
 
 void THoofdscherm::Button4Click() {
-    m_settings.save();
+    m_program.settings().save();
     // Without a system tray a hidden window could never be brought back.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
@@ -238,8 +174,8 @@ void THoofdscherm::Button4Click() {
 }
 
 void THoofdscherm::Button5Click() {
-    if (ADO.connected())
-        ADO.close();
+    if (m_program.mainConnection().connected())
+        m_program.mainConnection().close();
     close();
 }
 
@@ -259,30 +195,11 @@ void THoofdscherm::TrackTransparantieChange() {
 }
 
 void THoofdscherm::TransparantiesTimer() {
-    m_scheduler->TransparantiesTimer();
-}
-
-bool THoofdscherm::runOnce() {
-    m_settings.keepFileUnchanged();
-    m_settings.update([](ProgramSettings& values) { values.schedulingEnabled = true; });
-    // No second tick may start while this one lets pending events through.
-    Transparanties->stop();
-    bool complete = false;
-    m_log.guard([this, &complete] {
-        const reports::ReportScheduler::Tick tick = m_scheduler->TransparantiesTimer();
-        complete = tick.mailed == tick.run;
-    });
-    Transparanties->stop();
-    return complete;
-}
-
-void THoofdscherm::refreshCaption() {
-    setCaption(versionCaption() + QStringLiteral(" (") +
-               m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
+    m_program.runScheduledReports();
 }
 
 void THoofdscherm::SpeedButton4Click() {
-    update::UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    update::UpdateBackup::copyExecutable(m_program.programFolder(), QCoreApplication::applicationFilePath());
     QdrAppUpdate1->CheckForUpdate(false);
 }
 
@@ -291,30 +208,22 @@ void THoofdscherm::Update1Click() {
 }
 
 void THoofdscherm::Button2Click() {
-    VerzendenSMSViaGateway(m_settings.values().smsTestMessage, m_settings.values().smsTestNumber);
-}
-
-void THoofdscherm::VerzendenSMSViaGateway(const QString& message, const QString& number) {
-    m_sms->VerzendenSMSViaGateway(message, number);
-}
-
-void THoofdscherm::WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode) {
-    m_sms->WebPost1Error(Sender, ErrorStr, ErrorCode);
+    const ProgramSettings& values = m_program.settings().values();
+    m_program.sendSms(values.smsTestMessage, values.smsTestNumber);
 }
 
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                  const QString& opmerking) {
-    m_transactionLog.LogTransactie(ritstaat, rit, wagen, chauffeur, code, opmerking);
+    m_program.logTransaction(ritstaat, rit, wagen, chauffeur, code, opmerking);
 }
 
 bool THoofdscherm::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
-    return m_invoiceExport->DoShowInvoiceAsPDF(layoutFile, pdfFile);
+    return m_program.exportInvoice(layoutFile, pdfFile);
 }
 
 void THoofdscherm::closeEvent(QCloseEvent* event) {
-    m_log.guard([this] { m_settings.save(); });
     event->accept();
-    QCoreApplication::quit();
+    m_program.end();
 }
 
 void THoofdscherm::changeEvent(QEvent* event) {

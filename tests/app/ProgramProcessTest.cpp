@@ -152,6 +152,34 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("Timeout expired")), qPrintable(output));
     }
 
+    // Without a window the program needs no display libraries at work: no platform plugin is even looked
+    // for. The database driver is, which shows that the plugin loader reports what it loads.
+    void runsWithoutWindowLoadNoPlatformPlugin_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("run-once") << QStringList{QStringLiteral("--run-once")};
+        QTest::newRow("headless") << kHeadless;
+    }
+    void runsWithoutWindowLoadNoPlatformPlugin() {
+        QFETCH(QStringList, arguments);
+        DbFixture database;
+        database.sqlite(
+            QStringLiteral("insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam) values (1, 'Taxi')"));
+        makeCopy(settingsFile(database));
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(programPath(), arguments);
+        QByteArray output;
+        // The first tick, 15 s after a headless start, opens the database.
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("sqldrivers"), 60000);
+        if (program.state() != QProcess::NotRunning)
+            terminate(program);
+        output += program.readAllStandardError();
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(!output.contains("platforms"), output.constData());
+    }
+
     void aKilledProgramLeavesTheFileAsItWas() {
         startCopy();
         if (QTest::currentTestFailed())

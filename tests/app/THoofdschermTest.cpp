@@ -353,12 +353,12 @@ private slots:
         TestFiles::write(settings, file);
         {
             THoofdscherm window(database.folder(), m_clock, m_dialogs);
-            QVERIFY(window.runOnce());
+            QVERIFY(window.program().runOnce());
             database.sqlite(QStringLiteral(
                 "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
                 "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
                 "'/bestaat/niet/Omzet.QR3')"));
-            QVERIFY(!window.runOnce());
+            QVERIFY(!window.program().runOnce());
             QVERIFY2(window.log().lines().first().contains(QStringLiteral("/bestaat/niet/Omzet.QR3")),
                      qPrintable(window.log().lines().first()));
             QVERIFY(!window.transparantiesTimer().isActive());
