@@ -1,12 +1,14 @@
 #include "app/Program.h"
 
 #include "app/ProgramName.h"
+#include "app/TerminationSignals.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
 #include "sms/TWebPost.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 namespace zelvan::app {
 
@@ -20,34 +22,35 @@ Program::Program(QString programFolder, const core::Clock& clock, core::Dialogs&
       m_mainConnection([this] { return m_settings.values().database(); }, m_programFolder),
       m_reportConnection([this] { return m_settings.values().database(); }), m_data(m_mainConnection),
       m_transactionLog(m_mainConnection, m_log, [this] { return m_settings.values().userNumber; }),
-      m_connectionTest(m_mainConnection, dialogs, m_log), m_reportParameters(m_data) {
+      m_connectionTest(m_mainConnection, dialogs, m_log),
+      m_invoiceExport(m_reportConnection, m_reportEngine, dialogs), m_workDialogs(dialogs, *this) {
     m_schedulingTimer.setObjectName(QStringLiteral("schedulingTimer"));
     m_schedulingTimer.setInterval(kFirstTickMs);
-    connect(&m_schedulingTimer, &QTimer::timeout, this,
-            [this] { m_log.guard([this] { runScheduledReports(); }); });
-    setupReports(dialogs);
+    connect(&m_schedulingTimer, &QTimer::timeout, this, &Program::runScheduledReports);
+    setupScheduledWork();
     setupSms(dialogs);
     m_schedulingTimer.start();
 }
 
+// The work's thread ends after its tick (each of whose waits is bounded) and takes no new one; the lines
+// the tick logged meanwhile are still added.
 Program::~Program() {
+    m_work->requestStop();
+    m_workThread.quit();
+    m_workThread.wait();
+    QCoreApplication::sendPostedEvents(&m_log, QEvent::MetaCall);
     m_settings.saveIfUnsaved();
 }
 
-void Program::setupReports(core::Dialogs& dialogs) {
-    m_reportEngine.setBeforeOpenDataset([this](engine::ReportDataset& dataset) {
-        m_reportParameters.ReportDesignerDialog1BeforeOpenDataset(dataset);
-    });
-    m_reportRun = std::make_unique<reports::ReportRun>(
-        reports::ReportRun::Parts{m_data, m_reportConnection, m_reportEngine, m_log, dialogs, m_clock,
-                                  m_schedulerState, m_programFolder, [this] { return m_version; },
-                                  [this] { return m_settings.values().deleteAfterSending; }});
-    m_scheduler = std::make_unique<reports::ReportScheduler>(
-        m_data, m_schedulerState, *m_reportRun, m_schedulingTimer, m_clock,
-        reports::ReportScheduler::Controls{[this] { refreshCaption(); },
-                                           [this] { return m_settings.values().schedulingEnabled; },
-                                           [this] { return m_settings.values().intervalMinutes; }});
-    m_invoiceExport = std::make_unique<reports::InvoiceExport>(m_reportConnection, m_reportEngine, dialogs);
+void Program::setupScheduledWork() {
+    qRegisterMetaType<ScheduledWork::Outcome>();
+    m_work = new ScheduledWork(m_programFolder, m_clock, m_log, m_workDialogs);
+    m_work->moveToThread(&m_workThread);
+    connect(&m_workThread, &QThread::finished, m_work, &QObject::deleteLater);
+    connect(m_work, &ScheduledWork::captionDue, this, &Program::refreshCaption);
+    connect(m_work, &ScheduledWork::finished, this, &Program::takeOutcome);
+    m_workThread.setObjectName(QStringLiteral("scheduledWork"));
+    m_workThread.start();
 }
 
 void Program::setupSms(core::Dialogs& dialogs) {
@@ -79,29 +82,51 @@ void Program::refreshCaption() {
                         m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
 }
 
-reports::ReportScheduler::Tick Program::runScheduledReports() {
-    if (m_ending)
-        return {};
-    return m_scheduler->TransparantiesTimer();
+// A stop signal counts from the moment it arrives, also when its notice is still queued behind a timer
+// event.
+bool Program::ending() const {
+    return m_ending || TerminationSignals::received();
+}
+
+void Program::runScheduledReports() {
+    if (m_ticking || ending())
+        return;
+    m_ticking = true;
+    // The next tick is timed from the end of this one, so ticks never overlap.
+    m_schedulingTimer.stop();
+    ScheduledWork* work = m_work;
+    const ProgramSettings settings = m_settings.values();
+    const QString version = m_version;
+    const int interval = m_schedulingTimer.interval();
+    QMetaObject::invokeMethod(
+        work, [work, settings, version, interval] { work->run(settings, version, interval); },
+        Qt::QueuedConnection);
+}
+
+void Program::takeOutcome(const ScheduledWork::Outcome& outcome) {
+    m_ticking = false;
+    m_lastTick = outcome;
+    m_schedulingTimer.setInterval(outcome.intervalMs);
+    if (outcome.restart && !ending())
+        m_schedulingTimer.start();
+    emit tickFinished(outcome);
 }
 
 bool Program::runOnce() {
     m_settings.keepFileUnchanged();
     m_settings.update([](ProgramSettings& values) { values.schedulingEnabled = true; });
-    // No second tick may start while this one lets pending events through.
+    runScheduledReports();
+    // Events go on meanwhile: the tick's log lines, and a stop, which ends the wait.
+    while (m_ticking && !m_ending)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_schedulingTimer.stop();
-    bool complete = false;
-    m_log.guard([this, &complete] {
-        const reports::ReportScheduler::Tick tick = runScheduledReports();
-        complete = tick.mailed == tick.run;
-    });
-    m_schedulingTimer.stop();
-    return complete;
+    return !m_ticking && !m_lastTick.failed && m_lastTick.mailed == m_lastTick.run;
 }
 
 void Program::end() {
     m_ending = true;
     m_schedulingTimer.stop();
+    m_work->requestStop();
     m_log.guard([this] { m_settings.save(); });
     QCoreApplication::quit();
 }
@@ -120,7 +145,7 @@ void Program::logTransaction(int ritstaat, int rit, int wagen, int chauffeur, in
 }
 
 bool Program::exportInvoice(const QString& layoutFile, const QString& pdfFile) {
-    return m_invoiceExport->DoShowInvoiceAsPDF(layoutFile, pdfFile);
+    return m_invoiceExport.DoShowInvoiceAsPDF(layoutFile, pdfFile);
 }
 
 } // namespace zelvan::app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ConnectionTest.h"
+#include "app/QueuedDialogs.h"
+#include "app/ScheduledWork.h"
 #include "app/SettingsModel.h"
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
@@ -9,13 +11,10 @@
 #include "db/TransactionLog.h"
 #include "engine/ReportEngine.h"
 #include "reports/InvoiceExport.h"
-#include "reports/ReportParameters.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportScheduler.h"
-#include "reports/SchedulerState.h"
 #include "sms/SmsGateway.h"
 
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 
@@ -31,8 +30,8 @@ class TWebPost;
 namespace zelvan::app {
 
 // The program without a widget: the activity log, the settings, both database connections, the scheduled
-// reports with their timer, the SMS gateway, the invoice export and the transaction log. A run without a
-// display uses it alone on a QCoreApplication; the main window is built on top of it.
+// reports with their timer and their thread, the SMS gateway, the invoice export and the transaction log. A
+// run without a display uses it alone on a QCoreApplication; the main window is built on top of it.
 class Program : public QObject {
     Q_OBJECT
 
@@ -57,12 +56,14 @@ public:
     // The start: working folders, the settings from their file, the version of the executable. A settings
     // file that cannot be read throws AppError and the version is not read.
     void create();
-    // One scheduling tick, as the timer runs it.
-    reports::ReportScheduler::Tick runScheduledReports();
+    // Starts one scheduling tick on the work's thread, as the timer does; tickFinished follows. Nothing
+    // starts while a tick runs or once the program is ending.
+    void runScheduledReports();
     // One tick with scheduling on whatever the settings say; the settings file stays as it was. True when
     // every due subscription was run and mailed.
     bool runOnce();
-    // The end of the run: no tick starts any more, the settings are saved and the event loop ends.
+    // The end of the run: no tick starts any more, a running one stops before its next subscription, the
+    // settings are saved and the event loop ends.
     void end();
 
     void testConnection();
@@ -73,9 +74,13 @@ public:
 signals:
     // At every tick: the version caption with the date and time of the tick.
     void captionChanged(const QString& caption);
+    // A tick's work has ended; its log lines have all arrived.
+    void tickFinished(const zelvan::app::ScheduledWork::Outcome& outcome);
 
 private:
-    void setupReports(core::Dialogs& dialogs);
+    void setupScheduledWork();
+    void takeOutcome(const ScheduledWork::Outcome& outcome);
+    bool ending() const;
     void setupSms(core::Dialogs& dialogs);
     void refreshCaption();
 
@@ -89,16 +94,17 @@ private:
     db::TransactionLog m_transactionLog;
     ConnectionTest m_connectionTest;
     engine::ReportEngine m_reportEngine;
-    reports::ReportParameters m_reportParameters;
-    reports::SchedulerState m_schedulerState;
+    reports::InvoiceExport m_invoiceExport;
     QTimer m_schedulingTimer;
-    std::unique_ptr<reports::ReportRun> m_reportRun;
-    std::unique_ptr<reports::ReportScheduler> m_scheduler;
-    std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
+    QueuedDialogs m_workDialogs;
+    QThread m_workThread;
+    ScheduledWork* m_work = nullptr; // lives on m_workThread, which deletes it as it ends
+    bool m_ticking = false;
     sms::TWebPost* m_webPost = nullptr;
     std::unique_ptr<sms::SmsGateway> m_sms;
     QString m_version;
     bool m_ending = false;
+    ScheduledWork::Outcome m_lastTick;
 };
 
 } // namespace zelvan::app

@@ -61,7 +61,7 @@ ReportScheduler::Tick ReportScheduler::runDueSubscriptions() {
     due.setParameter(QStringLiteral("Bedrijf"), kCompany);
     due.open();
     Tick tick;
-    for (due.first(); !due.eof(); due.next()) {
+    for (due.first(); !due.eof() && !stopRequested(); due.next()) {
         try {
             m_state.CurrentTemplateId = due.integer(QStringLiteral("tra_startwaarde_1"));
             ++tick.run;
@@ -76,6 +76,10 @@ ReportScheduler::Tick ReportScheduler::runDueSubscriptions() {
         }
     }
     return tick;
+}
+
+bool ReportScheduler::stopRequested() const {
+    return m_controls.stopRequested && m_controls.stopRequested();
 }
 
 // Both dates take the time of day of the previous run; the new next run is counted from today, so a

@@ -26,6 +26,8 @@ public:
         std::function<void()> refreshCaption;
         std::function<bool()> VODO_Controle;     // scheduling switched on
         std::function<int()> TrackTransparantie; // minutes between two ticks, 1 to 60
+        // The program is ending: no further subscription is started. Optional.
+        std::function<bool()> stopRequested;
     };
     // What one tick did: the due subscriptions it ran and how many of them were mailed.
     struct Tick {
@@ -36,13 +38,15 @@ public:
     ReportScheduler(db::DataModel& data, SchedulerState& state, ReportRun& run, QTimer& Transparanties,
                     const core::Clock& clock, Controls controls);
 
-    // A failure ends the walk, leaving the rows after the failing one for the next tick; the timer is
-    // restarted and the datasets are closed whatever happened, then the failure is raised.
+    // A stop request ends the walk before the next subscription. A failure ends the walk, leaving the rows
+    // after the failing one for the next tick; the timer is restarted and the datasets are closed whatever
+    // happened, then the failure is raised.
     Tick TransparantiesTimer();
 
 private:
     void readCompanySettings();
     Tick runDueSubscriptions();
+    bool stopRequested() const;
     void advance();
 
     db::DataModel& m_data;

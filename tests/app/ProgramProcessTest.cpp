@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <vector>
 
 namespace {
 const QByteArray kSettings =
@@ -130,7 +132,8 @@ private slots:
     }
 
     // A database server that accepts the connection and never answers holds the first tick for one login
-    // time-out: a service stop meanwhile still ends the program in order, and the failure is logged.
+    // time-out: a service stop meanwhile ends the program in order within that one bound, the failure is
+    // logged, and nothing connects after the stop.
     void terminationWhileTheDatabaseIsSilentEndsInOrder() {
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
@@ -142,9 +145,19 @@ private slots:
             return;
         // The first tick comes 15 s after the start and reads the company's settings.
         QVERIFY(listener.waitForNewConnection(60000));
-        const std::unique_ptr<QTcpSocket> held(listener.nextPendingConnection());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        held.emplace_back(listener.nextPendingConnection());
+        QElapsedTimer sinceStop;
+        sinceStop.start();
         ::kill(pid_t(m_program.processId()), SIGTERM);
-        QVERIFY(m_program.waitForFinished(60000));
+        while (m_program.state() != QProcess::NotRunning && !sinceStop.hasExpired(60000)) {
+            m_program.waitForFinished(100);
+            while (listener.waitForNewConnection(0) && listener.hasPendingConnections())
+                held.emplace_back(listener.nextPendingConnection());
+        }
+        QCOMPARE(m_program.state(), QProcess::NotRunning);
+        QVERIFY2(sinceStop.elapsed() < 17000, qPrintable(QString::number(sinceStop.elapsed())));
+        QCOMPARE(held.size(), size_t(1));
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
         QVERIFY(TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));

@@ -51,6 +51,8 @@ struct Scheduling {
     bool VODO_Controle = true;
     int TrackTransparantie = 5;
     int captions = 0;
+    int rowsBeforeStop = -1; // the number of subscriptions a tick may start; -1: no stop
+    int stopChecks = 0;
     ReportRun run{{data, RapportDatabase, ReportDesignerDialog1, log, dialogs, clock, state, db.folder(),
                    [] { return QStringLiteral("1.2.3.4"); }, [this] { return chkVerwijderen; }}};
     QTimer Transparanties;
@@ -59,7 +61,9 @@ struct Scheduling {
                               run,
                               Transparanties,
                               clock,
-                              {[this] { ++captions; }, [this] { return VODO_Controle; }, [this] { return TrackTransparantie; }}};
+                              {[this] { ++captions; }, [this] { return VODO_Controle; },
+                               [this] { return TrackTransparantie; },
+                               [this] { return rowsBeforeStop >= 0 && stopChecks++ >= rowsBeforeStop; }}};
     QString layout = ReportFiles::companyLayout(db.folder());
 
     explicit Scheduling(int smtpPort) {
@@ -91,6 +95,15 @@ struct Scheduling {
                            "tra_email_2, tra_laatste_rapport, tra_volgende_rapport, tra_dagen, tra_bdr_id, "
                            "tra_eenmalig, tra_startwaarde_1, tra_locatie_pdf, tra_locatie) values (%1, '%2')")
                 .arg(values, layout));
+    }
+
+    // Subscriptions 1 to count, each due since 10 March and mailed to one recipient.
+    void subscribeDue(int count) const {
+        for (int id = 1; id <= count; ++id)
+            subscribe(
+                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
+                               "0, ''")
+                    .arg(id));
     }
 
     QString dates(int id) const {
@@ -235,11 +248,7 @@ private slots:
     void aFailureEndsTheWalkAndLeavesTheLaterRows() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
-        for (int id = 1; id <= 3; ++id)
-            s.subscribe(
-                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
-                               "0, ''")
-                    .arg(id));
+        s.subscribeDue(3);
         s.db.sqlite("create trigger weiger before update on Transparantie when old.tra_id = 2 "
                     "begin select raise(abort, 'rij 2 geweigerd'); end");
 
@@ -259,6 +268,23 @@ private slots:
         s.db.sqlite("drop trigger weiger");
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
         QCOMPARE(s.dates(3), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+    }
+
+    // A stop asked for during a tick ends it before the next subscription, in order: the timer runs again,
+    // the datasets are closed, and the rows not taken on wait for a later tick.
+    void aStopEndsTheWalkBeforeTheNextSubscription() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.subscribeDue(3);
+        s.rowsBeforeStop = 1;
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+        QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(s.dates(2), QString());
+        QVERIFY(s.Transparanties.isActive());
+        QVERIFY(!s.data.ADOTransparanties.active());
+
+        s.rowsBeforeStop = -1;
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
     }
 
     // A report this run could not make is never replaced by the file an earlier run left: nothing is
