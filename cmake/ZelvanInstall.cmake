@@ -61,8 +61,19 @@ install(CODE "
     set(ZELVAN_SYSTEM_INTEGRATION ${ZELVAN_SYSTEM_INTEGRATION})")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZelvanInstallEntries.cmake)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZelvanPackage.cmake)
+
 if(ZELVAN_SYSTEM_INTEGRATION)
     install(DIRECTORY ${icon_theme} DESTINATION /usr/share/icons)
+    # A Debian package documents its copyright and its changes, the latter compressed the way Debian's
+    # tools expect (gzip -9, without name and time stamp, so that the same text gives the same file).
+    set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc_dir}/changelog @ONLY)
+    add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+        COMMAND gzip -9n --force --keep ${doc_dir}/changelog
+        DEPENDS ${doc_dir}/changelog
+        VERBATIM)
+    add_custom_target(zelvan_changelog ALL DEPENDS ${doc_dir}/changelog.gz)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_dir}/changelog.gz
+            DESTINATION /usr/share/doc/zelvan-vodo)
 endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/ZelvanPackage.cmake)

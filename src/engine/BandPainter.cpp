@@ -4,18 +4,18 @@
 
 namespace zelvan::engine {
 
-BandPainter::BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values)
-    : m_writer(writer), m_layout(layout), m_values(values),
+BandPainter::BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values)
+    : m_canvas(canvas), m_layout(layout), m_values(values),
       m_width(layout.pageSize.width() - layout.margins.left() - layout.margins.right()) {}
 
 // Called for every text of every row: a layout has a handful of fonts, and the family texts of its
 // elements share their data, so a short list compared by data pointer first beats hashing the name.
-PdfFontId BandPainter::font(const TextLook& look) {
+FontId BandPainter::font(const TextLook& look) {
     for (const FontChoice& choice : m_fonts)
         if (choice.bold == look.bold && choice.italic == look.italic &&
             (choice.family.constData() == look.font.constData() || choice.family == look.font))
             return choice.id;
-    const PdfFontId id = m_writer.font(look.font, look.bold, look.italic);
+    const FontId id = m_canvas.font(look.font, look.bold, look.italic);
     m_fonts.push_back({look.font, look.bold, look.italic, id});
     return id;
 }
@@ -88,33 +88,49 @@ QString BandPainter::formatted(const QVariant& value, const ValueFormat& format,
     return format.format(value, m_layout.formatLocale);
 }
 
+void BandPainter::appendValue(QString& text, const Expression& value, const ValueFormat& format,
+                              const Element& element) {
+    if (value.isSet())
+        text += formatted(m_values.value(value), format, element);
+}
+
 QString BandPainter::fieldText(const Element& element) {
     if (element.kind == Element::Kind::Text)
         return element.text;
-    if (element.parts.empty()) {
-        if (element.expression.kind == Expression::Kind::PageCount)
-            return PdfWriter::pageCountToken();
+    if (element.parts.empty())
         return formatted(m_values.value(element.expression), element.format, element);
-    }
     QString text;
     for (const TemplatePart& part : element.parts) {
         text += part.literal;
-        if (part.value.kind == Expression::Kind::PageCount)
-            text += PdfWriter::pageCountToken();
-        else if (part.value.isSet())
-            text += formatted(m_values.value(part.value), part.format, element);
+        appendValue(text, part.value, part.format, element);
     }
     return text;
 }
 
-QString BandPainter::elided(const QString& text, PdfFontId fontId, double size, double width) const {
-    if (m_writer.textWidth(fontId, size, text) <= width)
+// The texts between which the page count goes; the count is never part of a value, so no value can
+// turn into it.
+QStringList BandPainter::aroundPageCount(const Element& element) {
+    if (element.parts.empty())
+        return {QString(), QString()};
+    QStringList pieces{QString()};
+    for (const TemplatePart& part : element.parts) {
+        pieces.last() += part.literal;
+        if (part.value.kind == Expression::Kind::PageCount)
+            pieces << QString();
+        else
+            appendValue(pieces.last(), part.value, part.format, element);
+    }
+    return pieces;
+}
+
+QString BandPainter::elided(const QString& text, FontId fontId, double size, double width) const {
+    if (m_canvas.textWidth(fontId, size, text) <= width)
         return text;
     const QString ellipsis(QChar(0x2026));
-    double used = m_writer.textWidth(fontId, size, ellipsis);
+    double used = m_canvas.textWidth(fontId, size, ellipsis);
     qsizetype keep = 0;
     while (keep < text.size()) {
-        const double next = m_writer.textWidth(fontId, size, QStringView(text).mid(keep, 1));
+        const double next = m_canvas.textWidth(fontId, size, QStringView(text).mid(keep, 1));
         if (used + next > width)
             break;
         used += next;
@@ -123,14 +139,14 @@ QString BandPainter::elided(const QString& text, PdfFontId fontId, double size, 
     return text.left(keep) + ellipsis;
 }
 
-QStringList BandPainter::wrapped(const QString& text, PdfFontId fontId, double size, double width) const {
+QStringList BandPainter::wrapped(const QString& text, FontId fontId, double size, double width) const {
     QStringList lines;
-    const double space = m_writer.textWidth(fontId, size, u" ");
+    const double space = m_canvas.textWidth(fontId, size, u" ");
     for (const QString& paragraph : text.split(u'\n')) {
         QString line;
         double lineWidth = 0;
         for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const double wordWidth = m_writer.textWidth(fontId, size, word);
+            const double wordWidth = m_canvas.textWidth(fontId, size, word);
             if (!line.isEmpty() && lineWidth + space + wordWidth > width) {
                 lines << line;
                 line.clear();
@@ -155,11 +171,12 @@ double BandPainter::height(const Band& band) {
     for (const Element& element : band.elements) {
         if (!element.stretch)
             continue;
-        const PdfFontId fontId = font(element.look);
-        const int lines =
-            int(wrapped(fieldText(element), fontId, element.look.size, element.box.width()).size());
+        const FontId fontId = font(element.look);
+        const QString text =
+            element.usesPageCount ? aroundPageCount(element).join(QString()) : fieldText(element);
+        const int lines = int(wrapped(text, fontId, element.look.size, element.box.width()).size());
         const double needed =
-            element.box.top() + lines * m_writer.metrics(fontId).lineHeight() * element.look.size;
+            element.box.top() + lines * m_canvas.metrics(fontId).lineHeight() * element.look.size;
         height = std::max(height, needed);
     }
     return height;
@@ -168,15 +185,11 @@ double BandPainter::height(const Band& band) {
 void BandPainter::paintText(const Element& element, const Look& look, const QString& text,
                             const QRectF& box) {
     const TextLook& textLook = look.text;
-    const PdfFontId fontId = font(textLook);
-    const PdfFontMetrics metrics = m_writer.metrics(fontId);
+    const FontId fontId = font(textLook);
+    const FontMetrics metrics = m_canvas.metrics(fontId);
     const double size = textLook.size;
-    m_writer.setFillColor(textLook.color);
+    m_canvas.setFillColor(textLook.color);
     const double baseline = box.top() + metrics.ascent * size;
-    if (element.usesPageCount) {
-        m_writer.drawDeferredText(box, baseline, fontId, size, textLook.align, text);
-        return;
-    }
     QStringList lines;
     if (element.wrap)
         lines = wrapped(text, fontId, size, box.width());
@@ -190,37 +203,44 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
             break;
         double x = box.left();
         if (textLook.align != Qt::AlignLeft) {
-            const double free = box.width() - m_writer.textWidth(fontId, size, lines[i]);
+            const double free = box.width() - m_canvas.textWidth(fontId, size, lines[i]);
             x += textLook.align == Qt::AlignRight ? free : free / 2;
         }
-        m_writer.drawText(x, lineBaseline, fontId, size, lines[i]);
+        m_canvas.drawText(x, lineBaseline, fontId, size, lines[i]);
     }
+}
+
+void BandPainter::paintPageCount(const Element& element, const TextLook& look, const QRectF& box) {
+    const FontId fontId = font(look);
+    m_canvas.setFillColor(look.color);
+    m_canvas.drawPageCountText(box, box.top() + m_canvas.metrics(fontId).ascent * look.size, fontId,
+                               look.size, look.align, aroundPageCount(element));
 }
 
 void BandPainter::paint(const Band& band, double left, double top, double height, const QColor& shade) {
     if (shade.isValid()) {
-        m_writer.setFillColor(shade);
-        m_writer.fillRect(QRectF(left, top, m_width, height));
+        m_canvas.setFillColor(shade);
+        m_canvas.fillRect(QRectF(left, top, m_width, height));
     }
     for (const Element& element : band.elements) {
         const QRectF box = element.box.translated(left, top);
         switch (element.kind) {
         case Element::Kind::Line:
-            m_writer.setStrokeColor(element.stroke);
-            m_writer.setLineWidth(element.lineWidth);
-            m_writer.drawLine(element.shape.p1() + QPointF(left, top),
+            m_canvas.setStrokeColor(element.stroke);
+            m_canvas.setLineWidth(element.lineWidth);
+            m_canvas.drawLine(element.shape.p1() + QPointF(left, top),
                               element.shape.p2() + QPointF(left, top));
             break;
         case Element::Kind::Rect: {
             const Look styled = look(element);
             if (styled.fill.isValid()) {
-                m_writer.setFillColor(styled.fill);
-                m_writer.fillRect(box);
+                m_canvas.setFillColor(styled.fill);
+                m_canvas.fillRect(box);
             }
             if (element.lineWidth > 0) {
-                m_writer.setStrokeColor(element.stroke);
-                m_writer.setLineWidth(element.lineWidth);
-                m_writer.strokeRect(box);
+                m_canvas.setStrokeColor(element.stroke);
+                m_canvas.setLineWidth(element.lineWidth);
+                m_canvas.strokeRect(box);
             }
             break;
         }
@@ -230,18 +250,19 @@ void BandPainter::paint(const Band& band, double left, double top, double height
                 const QSizeF size = QSizeF(element.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
                 target = QRectF(box.topLeft(), size);
             }
-            m_writer.drawImage(target, element.image, element.imageKey);
+            m_canvas.drawImage(target, element.image, element.imageKey);
             break;
         }
         case Element::Kind::Text:
         case Element::Kind::Field: {
             const Look styled = look(element);
-            const QString text = fieldText(element);
             if (styled.text.background.isValid()) {
-                m_writer.setFillColor(styled.text.background);
-                m_writer.fillRect(box);
+                m_canvas.setFillColor(styled.text.background);
+                m_canvas.fillRect(box);
             }
-            if (!text.isEmpty())
+            if (element.usesPageCount)
+                paintPageCount(element, styled.text, box);
+            else if (const QString text = fieldText(element); !text.isEmpty())
                 paintText(element, styled, text, box);
             break;
         }

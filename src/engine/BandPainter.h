@@ -2,7 +2,7 @@
 
 #include "engine/ExpressionValues.h"
 #include "engine/Layout.h"
-#include "engine/PdfWriter.h"
+#include "engine/PageCanvas.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace zelvan::engine {
 // stretching fields becomes.
 class BandPainter {
 public:
-    BandPainter(PdfWriter& writer, const Layout& layout, ExpressionValues& values);
+    BandPainter(PageCanvas& canvas, const Layout& layout, ExpressionValues& values);
 
     double height(const Band& band);
     // left and top in points on the page; shade fills the band's full width first when valid.
@@ -28,20 +28,24 @@ private:
     Look look(const Element& element);
     bool holds(const Condition& condition);
     QString fieldText(const Element& element);
+    void appendValue(QString& text, const Expression& value, const ValueFormat& format,
+                     const Element& element);
+    QStringList aroundPageCount(const Element& element);
     QString formatted(const QVariant& value, const ValueFormat& format, const Element& element) const;
-    PdfFontId font(const TextLook& look);
-    QStringList wrapped(const QString& text, PdfFontId font, double size, double width) const;
-    QString elided(const QString& text, PdfFontId font, double size, double width) const;
+    FontId font(const TextLook& look);
+    QStringList wrapped(const QString& text, FontId font, double size, double width) const;
+    QString elided(const QString& text, FontId font, double size, double width) const;
     void paintText(const Element& element, const Look& look, const QString& text, const QRectF& box);
+    void paintPageCount(const Element& element, const TextLook& look, const QRectF& box);
 
-    PdfWriter& m_writer;
+    PageCanvas& m_canvas;
     const Layout& m_layout;
     ExpressionValues& m_values;
     struct FontChoice {
         QString family;
         bool bold;
         bool italic;
-        PdfFontId id;
+        FontId id;
     };
     std::vector<FontChoice> m_fonts;
     double m_width;

@@ -84,6 +84,7 @@ struct Element {
     enum class Kind { Text, Field, Line, Rect, Image };
     Kind kind = Kind::Text;
     int line = 0;
+    int column = 0;
     QRectF box;   // points, relative to the band's top-left
     QLineF shape; // Line
     TextLook look;
@@ -106,6 +107,7 @@ struct Element {
 struct Band {
     bool present = false;
     int line = 0;
+    int column = 0;
     double height = 0; // points
     std::vector<Element> elements;
     QColor shadeOddRows;
@@ -141,6 +143,7 @@ struct Parameter {
     enum class Type { Text, Integer, Decimal, Date, DateTime, Boolean };
     QString name;
     int line = 0;
+    int column = 0;
     Type type = Type::Text;
     QString defaultText;
     bool hasDefault = false;

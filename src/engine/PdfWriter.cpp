@@ -107,7 +107,7 @@ public:
     QByteArray resources() const;
     void endPage();
     void addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                     Qt::Alignment alignment, const QString& text);
+                     Qt::Alignment alignment, const QStringList& aroundCount);
     void writeDeferred(const DeferredText& text, QByteArray codes);
     void writeDocumentEnd();
 };
@@ -160,12 +160,11 @@ void PdfWriter::Private::endPage() {
 }
 
 void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFontId font, double size,
-                                     Qt::Alignment alignment, const QString& text) {
-    const QStringList parts = text.split(pageCountToken());
-    for (qsizetype i = 0; i < parts.size(); ++i) {
+                                     Qt::Alignment alignment, const QStringList& aroundCount) {
+    for (qsizetype i = 0; i < aroundCount.size(); ++i) {
         if (i > 0)
             deferredCodes += pageCountCode;
-        deferredCodes += core::WinAnsi::encode(parts[i]).toStdString();
+        deferredCodes += core::WinAnsi::encode(aroundCount[i]).toStdString();
     }
     double anchorX = box.left();
     if (alignment & Qt::AlignRight)
@@ -227,10 +226,6 @@ void PdfWriter::Private::writeDocumentEnd() {
     out << "<</Type /Catalog /Pages " << pagesObject << " 0 R>>";
     out.endObject();
     out.finish(catalog, info);
-}
-
-QString PdfWriter::pageCountToken() {
-    return QStringLiteral("\uE000");
 }
 
 PdfWriter::PdfWriter(QIODevice& out) : d(std::make_unique<Private>(out)) {}
@@ -322,11 +317,11 @@ void PdfWriter::drawImage(const QRectF& rect, const QImage& image, qint64 cacheK
     d->content.image(*object, rect);
 }
 
-void PdfWriter::drawDeferredText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
-                                 Qt::Alignment alignment, const QString& textWithToken) {
+void PdfWriter::drawPageCountText(const QRectF& box, double baselineY, PdfFontId font, double sizePt,
+                                  Qt::Alignment alignment, const QStringList& aroundCount) {
     d->requirePage();
     d->fontById(font);
-    d->addDeferred(box, baselineY, font, sizePt, alignment, textWithToken);
+    d->addDeferred(box, baselineY, font, sizePt, alignment, aroundCount);
 }
 
 void PdfWriter::endPage() {

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "engine/ParameterText.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -102,11 +103,11 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
 
 std::vector<LayoutFault> QueryDataset::missingColumns() const {
     std::vector<LayoutFault> faults;
+    QSet<QString> result;
+    for (const QString& name : m_resultNames)
+        result.insert(name.toCaseFolded());
     for (int slot = 0; slot < m_model.columns.size(); ++slot) {
-        bool found = false;
-        for (const QString& name : m_resultNames)
-            found = found || name.compare(m_model.columns[slot], Qt::CaseInsensitive) == 0;
-        if (!found)
+        if (!result.contains(m_model.columns[slot].toCaseFolded()))
             faults.push_back(
                 {m_model.columnPlaces[size_t(slot)].first, m_model.columnPlaces[size_t(slot)].second,
                  QStringLiteral("kolom \"%1\" komt niet voor in het resultaat van dataset \"%2\" "

@@ -40,6 +40,8 @@ public:
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }
+    // Whether the statement gave a result with columns (a query), once it has run.
+    bool returnsRows() const { return m_query.isSelect(); }
 
     const QVariant& value(int slot) const { return m_current[size_t(slot)]; }
     const QVariant& previousValue(int slot) const { return m_previous[size_t(slot)]; }

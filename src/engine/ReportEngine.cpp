@@ -1,6 +1,7 @@
 #include "engine/ReportEngine.h"
 
 #include "core/AppError.h"
+#include "engine/ImageCanvas.h"
 #include "engine/LayoutLoader.h"
 #include "engine/PdfWriter.h"
 #include "engine/ReportFiller.h"
@@ -33,15 +34,26 @@ QString ReportEngine::loadFailure() const {
     return d->loadFailure;
 }
 
+std::optional<Layout> ReportEngine::load(const QString& layoutFile) {
+    LayoutLoader loader;
+    std::optional<Layout> layout = loader.load(layoutFile);
+    d->loadFailure = layout ? QString() : loader.faultText();
+    return layout;
+}
+
+void ReportEngine::fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas) {
+    ReportFiller filler(layout, database, canvas);
+    filler.setBeforeOpen(d->beforeOpen);
+    filler.setPageWritten(d->pageWritten);
+    filler.run();
+    canvas.finish();
+}
+
 bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter& filter,
                                 const QSqlDatabase& database) {
-    LayoutLoader loader;
-    const std::optional<Layout> layout = loader.load(layoutFile);
-    if (!layout) {
-        d->loadFailure = loader.faultText();
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
         return false;
-    }
-    d->loadFailure.clear();
     // The pages go to a temporary file beside the target, which replaces it only once complete: a run that
     // fails leaves the previous PDF as it was.
     QSaveFile file(filter.fileName());
@@ -54,14 +66,20 @@ bool ReportEngine::ExportLayout(const QString& layoutFile, const PdfExportFilter
         QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Zelvan Transparantie")
             : QStringLiteral("Zelvan Transparantie (%1)").arg(QCoreApplication::applicationName()));
-    ReportFiller run(*layout, database, writer);
-    run.setBeforeOpen(d->beforeOpen);
-    run.setPageWritten(d->pageWritten);
-    run.run();
-    writer.finish();
+    fill(*layout, database, writer);
     if (!file.commit())
         throw core::AppError(QStringLiteral("Het PDF-bestand %1 kan niet geschreven worden: %2")
                                  .arg(filter.fileName(), file.errorString()));
+    return true;
+}
+
+bool ReportEngine::exportPageImages(const QString& layoutFile, const QString& folder, int dotsPerInch,
+                                    const QSqlDatabase& database) {
+    const std::optional<Layout> layout = load(layoutFile);
+    if (!layout)
+        return false;
+    ImageCanvas canvas(folder, dotsPerInch);
+    fill(*layout, database, canvas);
     return true;
 }
 

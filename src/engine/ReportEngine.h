@@ -4,10 +4,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelvan::engine {
 
+class PageCanvas;
 class ReportDataset;
+struct Layout;
 
 // Where an export writes its PDF. Making one does not touch the file.
 class PdfExportFilter {
@@ -42,11 +45,18 @@ public:
     // loaded; when it did not, nothing is raised, no file is touched and loadFailure() says why. A failing
     // query, parameter conversion, script or PDF write throws AppError and leaves the target as it was.
     bool ExportLayout(const QString& layoutFile, const PdfExportFilter& filter, const QSqlDatabase& database);
+    // The same pages as pictures: page-0001.png ... in folder at dotsPerInch (see ImageCanvas), for
+    // previews and tests. Returns and throws as ExportLayout.
+    bool exportPageImages(const QString& layoutFile, const QString& folder, int dotsPerInch,
+                          const QSqlDatabase& database);
     // Why the last ExportLayout returned false, every fault on its own line as "FILE:LINE:COLUMN: message";
     // empty after a layout that loaded.
     QString loadFailure() const;
 
 private:
+    std::optional<Layout> load(const QString& layoutFile);
+    void fill(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas);
+
     class Private;
     std::unique_ptr<Private> d;
 };

@@ -7,8 +7,8 @@
 
 namespace zelvan::engine {
 
-ReportFiller::ReportFiller(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer)
-    : m_layout(layout), m_writer(writer), m_painter(writer, layout, *this),
+ReportFiller::ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas)
+    : m_layout(layout), m_canvas(canvas), m_painter(canvas, layout, *this),
       m_groupValues(layout.groups.size()), m_bandDataset(layout.mainDataset) {
     openDetailConnection(database);
     for (size_t i = 0; i < layout.datasets.size(); ++i) {
@@ -64,8 +64,6 @@ QVariant ReportFiller::value(const Expression& expression) {
         return m_datasets[size_t(expression.dataset)]->parameterValue(expression.index);
     case Expression::Kind::PageNumber:
         return m_page;
-    case Expression::Kind::PageCount:
-        return PdfWriter::pageCountToken();
     case Expression::Kind::RowNumber:
         return m_rowNumber;
     case Expression::Kind::Now:
@@ -73,6 +71,7 @@ QVariant ReportFiller::value(const Expression& expression) {
     case Expression::Kind::Script:
         syncScript();
         return m_layout.scripts->evaluate(expression.index);
+    case Expression::Kind::PageCount: // only in fields, which the painter fills in at the end
     case Expression::Kind::None:
         break;
     }
@@ -141,7 +140,7 @@ void ReportFiller::addRow(int dataset) {
 }
 
 void ReportFiller::startPage() {
-    m_writer.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
+    m_canvas.beginPage(m_layout.pageSize.width(), m_layout.pageSize.height());
     ++m_page;
     ++m_stamp;
     resetVariables(Variable::Reset::Page, -1);
@@ -170,7 +169,7 @@ void ReportFiller::endPage() {
     if (m_layout.pageFooter.present)
         m_painter.paint(m_layout.pageFooter, m_layout.margins.left(), m_bodyBottom,
                         m_layout.pageFooter.height, {});
-    m_writer.endPage();
+    m_canvas.endPage();
     if (m_pageWritten)
         m_pageWritten(m_page);
 }

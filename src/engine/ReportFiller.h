@@ -3,7 +3,7 @@
 #include "engine/BandPainter.h"
 #include "engine/ExpressionValues.h"
 #include "engine/Layout.h"
-#include "engine/PdfWriter.h"
+#include "engine/PageCanvas.h"
 #include "engine/QueryDataset.h"
 #include "engine/VariableValue.h"
 
@@ -23,12 +23,12 @@ public:
     using BeforeOpen = std::function<void(ReportDataset&)>;
     using PageWritten = std::function<void(int pages)>;
 
-    ReportFiller(const Layout& layout, const QSqlDatabase& database, PdfWriter& writer);
+    ReportFiller(const Layout& layout, const QSqlDatabase& database, PageCanvas& canvas);
     ~ReportFiller() override;
     void setBeforeOpen(BeforeOpen handler) { m_beforeOpen = std::move(handler); }
     void setPageWritten(PageWritten handler) { m_pageWritten = std::move(handler); }
 
-    // Writes all pages; the caller finishes the writer. Throws AppError on any failure.
+    // Draws all pages; the caller finishes the canvas. Throws AppError on any failure.
     void run();
 
 private:
@@ -53,7 +53,7 @@ private:
     void printSubDetails();
 
     const Layout& m_layout;
-    PdfWriter& m_writer;
+    PageCanvas& m_canvas;
     BandPainter m_painter;
     QSqlDatabase m_detailConnection;
     std::vector<std::unique_ptr<QueryDataset>> m_datasets;

@@ -13,6 +13,12 @@ namespace {
 
 using Lines = std::initializer_list<const char*>;
 
+// The letter's lines go into a complete HTML document, so that mail programs and spam filters see HTML.
+const Lines kDocumentStart = {
+    R"(<!DOCTYPE html>)", R"(<html>)", R"(<head>)", R"(<meta charset="utf-8">)", R"(</head>)", R"(<body>)",
+};
+const Lines kDocumentEnd = {R"(</body>)", R"(</html>)"};
+
 const Lines kOpening = {
     R"(<table>)",
     R"(<tr>)",
@@ -109,6 +115,11 @@ QStringList storedLines(const QString& text) {
     return lines;
 }
 
+// A stored letter may be a document of its own, written in an HTML editor; it is not wrapped again.
+bool isHtmlDocument(const QString& text) {
+    return text.contains(QLatin1String("<html"), Qt::CaseInsensitive);
+}
+
 QList<MailAddress> recipientsOf(const MailSubscription& subscription) {
     return MailAddress::parseList(subscription.tra_email_1) +
            MailAddress::parseList(subscription.tra_email_2);
@@ -122,8 +133,13 @@ CoveringLetter::CoveringLetter(const core::Clock& clock, QString version)
 ReportMail CoveringLetter::compose(const MailSubscription& subscription, const CompanySettings& company,
                                    const QString& pdfPath, const std::optional<QString>& storedText) const {
     ReportMail mail;
-    mail.letter = storedText ? storedLines(*storedText) : builtInLetter(subscription, company, pdfPath);
+    const bool wrapped = !(storedText && isHtmlDocument(*storedText));
+    if (wrapped)
+        append(mail.letter, kDocumentStart);
+    mail.letter += storedText ? storedLines(*storedText) : builtInLetter(subscription, company, pdfPath);
     append(mail.letter, kDisclaimer);
+    if (wrapped)
+        append(mail.letter, kDocumentEnd);
     mail.subject = subscription.tra_omschrijving;
     mail.sender = {company.CompanyName, company.Postmaster.trimmed()};
     mail.recipients = recipientsOf(subscription);
@@ -134,22 +150,26 @@ QStringList CoveringLetter::builtInLetter(const MailSubscription& subscription,
                                           const CompanySettings& company, const QString& pdfPath) const {
     QStringList lines;
     append(lines, kOpening);
-    lines << QString::fromUtf8(kReportNameBefore) + core::lowerAsciiLetters(subscription.tra_omschrijving) +
+    // Every value is inserted as text: an "&" or "<" in a name shows as itself and starts no markup.
+    lines << QString::fromUtf8(kReportNameBefore) +
+                 core::lowerAsciiLetters(subscription.tra_omschrijving).toHtmlEscaped() +
                  QString::fromUtf8(kReportNameAfter);
     append(lines, kParticulars);
     if (QFileInfo(pdfPath).isFile()) {
         lines << QStringLiteral("<tr>") << QString::fromUtf8(kPdfRowHead)
-              << QString::fromUtf8(kPdfNameBefore) + core::lowerAsciiLetters(QFileInfo(pdfPath).fileName()) +
+              << QString::fromUtf8(kPdfNameBefore) +
+                     core::lowerAsciiLetters(QFileInfo(pdfPath).fileName()).toHtmlEscaped() +
                      QString::fromUtf8(kPdfNameAfter)
               << QStringLiteral("</tr>");
     }
     append(lines, kQuestions);
-    lines << QString::fromUtf8(kCompanyBefore) + company.CompanyName + QString::fromUtf8(kCompanyAfter);
+    lines << QString::fromUtf8(kCompanyBefore) + company.CompanyName.toHtmlEscaped() +
+                 QString::fromUtf8(kCompanyAfter);
     append(lines, kClosing);
 
     const QList<std::pair<QString, QString>> markers = {
         {QStringLiteral("[A]"), m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm"))},
-        {QStringLiteral("[B]"), m_version},
+        {QStringLiteral("[B]"), m_version.toHtmlEscaped()},
         {QStringLiteral("[C]"), dateText(subscription.tra_laatste_rapport)},
         {QStringLiteral("[D]"), dateText(subscription.tra_volgende_rapport)},
         {QStringLiteral("[E]"), QString::number(subscription.tra_dagen)},

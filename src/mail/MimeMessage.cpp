@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUuid>
 #include <optional>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr int kEncodedWordBytes = 39; // keeps every encoded word, and so every folded line, short
 constexpr int kMaxLineLength = 78;
 constexpr int kLongestHeaderName = 6; // "From: "
+constexpr int kMaxMessageIdLength = 250;
 
 bool isPrintableAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(),
@@ -155,11 +157,34 @@ QByteArray uniqueToken() {
     return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
+QString messageIdWith(const QByteArray& token, const MailAddress& from) {
+    const QString address = from.checkedAddress();
+    const QString domain =
+        address.contains(QLatin1Char('@')) ? address.section(QLatin1Char('@'), -1) : QStringLiteral("zelvan");
+    return QLatin1Char('<') + QString::fromLatin1(token) + QLatin1Char('@') + domain + QLatin1Char('>');
+}
+
 } // namespace
 
 MimeMessage::MimeMessage()
     // "=_" can occur neither in base64 nor in quoted-printable text, so no body line can match the boundary.
-    : m_boundary("=_Zelvan_" + uniqueToken()), m_messageId(uniqueToken()) {}
+    : m_boundary("=_Zelvan_" + uniqueToken()), m_idToken(uniqueToken()) {}
+
+void MimeMessage::setMessageId(const QString& messageId) {
+    // Printable ASCII without blanks and angle brackets, on both sides of the "@".
+    static const QRegularExpression form(QStringLiteral("^<[!-;=?-~]+@[!-;=?-~]+>$"));
+    if (messageId.size() > kMaxMessageIdLength || !form.match(messageId).hasMatch())
+        throw core::AppError(QStringLiteral("Ongeldige Message-ID: %1").arg(messageId.left(100)));
+    m_messageId = messageId;
+}
+
+QString MimeMessage::messageId() const {
+    return m_messageId.isEmpty() ? messageIdWith(m_idToken, m_from) : m_messageId;
+}
+
+QString MimeMessage::newMessageId(const MailAddress& from) {
+    return messageIdWith(uniqueToken(), from);
+}
 
 void MimeMessage::attachFile(const QString& path) {
     QFile file(path);
@@ -184,9 +209,6 @@ QByteArray MimeMessage::toBytes() const {
 }
 
 QByteArray MimeMessage::headers() const {
-    const QByteArray fromAddress = m_from.checkedAddress().toLatin1();
-    const QByteArray domain =
-        fromAddress.contains('@') ? fromAddress.mid(fromAddress.lastIndexOf('@') + 1) : "zelvan";
     QByteArray out = "From: " + mailbox(m_from) + kCrlf;
     if (!m_to.isEmpty()) {
         QList<QByteArray> recipients;
@@ -196,7 +218,9 @@ QByteArray MimeMessage::headers() const {
     }
     out += "Subject: " + unstructured(m_subject, 9) + kCrlf;
     out += "Date: " + rfc5322Date(m_date) + kCrlf;
-    out += "Message-ID: <" + m_messageId + '@' + domain + '>' + kCrlf;
+    const QByteArray id = messageId().toLatin1();
+    // A long domain moves the identifier to a line of its own rather than past the line length.
+    out += "Message-ID:" + (12 + id.size() > kMaxLineLength ? kCrlf : QByteArray()) + ' ' + id + kCrlf;
     out += "X-Mailer: Zelvan" + kCrlf;
     out += "MIME-Version: 1.0" + kCrlf;
     out += "Content-Type: multipart/mixed;" + kCrlf + " boundary=\"" + m_boundary + '"' + kCrlf;

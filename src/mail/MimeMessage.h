@@ -19,6 +19,9 @@ public:
     void setSubject(const QString& subject) { m_subject = subject; }
     void setTo(const QList<MailAddress>& to) { m_to = to; }
     void setDate(const QDateTime& date) { m_date = date; }
+    // "<unique@domain>"; without it the message gets a new one. Throws AppError when it is not of
+    // that form, as it goes into a header line.
+    void setMessageId(const QString& messageId);
     // Each line is ended by a line break in the HTML text.
     void setHtmlLines(const QStringList& lines) { m_htmlLines = lines; }
     // Reads the file now; throws AppError when it cannot be read.
@@ -26,6 +29,11 @@ public:
 
     // The whole message, ready for DATA (dot-stuffing is the transport's business).
     QByteArray toBytes() const;
+    // The Message-ID header's value, angle brackets included.
+    QString messageId() const;
+
+    // A Message-ID of its own for a message from this sender: "<unique@sender's domain>".
+    static QString newMessageId(const MailAddress& from);
 
 private:
     QByteArray headers() const;
@@ -41,7 +49,8 @@ private:
     QByteArray m_attachment;
     bool m_hasAttachment = false;
     QByteArray m_boundary;
-    QByteArray m_messageId;
+    QByteArray m_idToken;
+    QString m_messageId;
 };
 
 } // namespace zelvan::mail

@@ -23,4 +23,14 @@ bool SmtpReply::offersAuth(const QString& mechanism) const {
     });
 }
 
+qint64 SmtpReply::sizeLimit() const {
+    // "SIZE 10240000"; a bare "SIZE" or "SIZE 0" announces the extension without a limit.
+    for (const QString& line : lines) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(0).compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0)
+            return words.value(1).toLongLong();
+    }
+    return 0;
+}
+
 } // namespace zelvan::mail

@@ -15,6 +15,8 @@ struct SmtpReply {
     bool offers(const QString& keyword) const;
     // Whether an EHLO reply lists an AUTH mechanism ("LOGIN"), in any letter case.
     bool offersAuth(const QString& mechanism) const;
+    // The largest message an EHLO reply announces with SIZE, in bytes; 0 when it names no limit.
+    qint64 sizeLimit() const;
 };
 
 } // namespace zelvan::mail

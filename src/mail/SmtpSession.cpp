@@ -2,6 +2,8 @@
 
 #include "core/AppError.h"
 #include "mail/Crlf.h"
+#include "mail/SmtpError.h"
+#include "mail/SocketErrorText.h"
 
 #include <QNetworkProxy>
 
@@ -9,23 +11,19 @@ namespace zelvan::mail {
 
 namespace {
 
-// The waits RFC 5321 asks a client to allow, in minutes. A connection, a TLS handshake and a goodbye
-// have none there; a minute is plenty for each.
+// The waits RFC 5321 asks a client to allow, in minutes. A connection and a TLS handshake have none
+// there; a minute is plenty for each.
 constexpr int kGreetingWait = 5;
 constexpr int kCommandWait = 5;
 constexpr int kDataWait = 2;
 constexpr int kDataBlockWait = 3;
 constexpr int kDataEndWait = 10;
 constexpr int kShortWait = 1;
+// A goodbye is a courtesy: nothing hangs on its answer, so it is not waited for long.
+constexpr int kQuitWaitSeconds = 5;
 
 // Bytes taken from the socket at a time, so the reader's limit holds however fast the server sends.
 constexpr qint64 kReadChunk = 16 * 1024;
-
-// The connection is gone or silent: after an accepted message that is no failure.
-class ConnectionLost : public core::AppError {
-public:
-    using AppError::AppError;
-};
 
 bool accepts(const SmtpReply& reply, int expectedCode) {
     // 251 ("will forward") accepts a recipient just as 250 does.
@@ -54,72 +52,100 @@ SmtpSession::~SmtpSession() {
 }
 
 void SmtpSession::open(const QString& host, quint16 port) {
+    // An IPv6 address takes brackets, or its last group would read as the port.
+    m_target = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+                   .arg(host)
+                   .arg(port);
     // A proxy configured for the web (http_proxy, the desktop's settings) is never meant for the mail.
     m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
-            throw core::AppError(
-                QStringLiteral("Time-out bij verbinden met SMTP-server %1:%2").arg(host).arg(port));
-        throw core::AppError(m_socket.errorString());
+            throw SmtpError::connection(
+                QStringLiteral("Time-out bij verbinden met SMTP-server %1").arg(m_target));
+        throw SmtpError::connection(QStringLiteral("Geen verbinding met de SMTP-server %1: %2")
+                                        .arg(m_target, socketErrorText(m_socket)));
     }
-    const SmtpReply greeting = readReply(kGreetingWait);
+    const SmtpReply greeting = readReply(minutes(kGreetingWait));
     if (greeting.code != 220)
-        throw core::AppError(greeting.text());
+        throw SmtpError::refusal(greeting);
 }
 
 SmtpReply SmtpSession::greet() {
     write("EHLO " + clientName() + kCrlf);
-    const SmtpReply ehlo = readReply(kCommandWait);
+    const SmtpReply ehlo = readReply(minutes(kCommandWait));
     if (ehlo.code == 250)
         return ehlo;
+    if (ehlo.code == 421)
+        throw SmtpError::refusal(ehlo);
     return command("HELO " + clientName(), 250);
 }
 
 SmtpReply SmtpSession::command(const QByteArray& line, int expectedCode) {
-    return exchange(line, expectedCode, kCommandWait);
+    return exchange(line, expectedCode, minutes(kCommandWait));
+}
+
+SmtpReply SmtpSession::recipient(const QByteArray& address) {
+    write("RCPT TO:<" + address + '>' + kCrlf);
+    const SmtpReply reply = readReply(minutes(kCommandWait));
+    if (accepts(reply, 250) || (reply.code >= 400 && reply.code != 421))
+        return reply;
+    throw SmtpError::refusal(reply);
 }
 
 void SmtpSession::startTls() {
+    // Checked before STARTTLS: after its 220 the server would take anything but a handshake for one.
     if (!QSslSocket::supportsSsl())
-        throw core::AppError(QStringLiteral("TLS is niet beschikbaar: de OpenSSL-bibliotheek ontbreekt"));
+        throw SmtpError(QStringLiteral("TLS is niet beschikbaar: de OpenSSL-bibliotheek ontbreekt"),
+                        SmtpError::Verdict::Permanent, true);
+    command("STARTTLS", 220);
     // Anything the server sent after its 220 would be read as if it came through TLS.
     refuseUnsolicited();
     m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket.startClientEncryption();
     if (!m_socket.waitForEncrypted(minutes(kShortWait))) {
         if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
-            throw core::AppError(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
-        throw core::AppError(QStringLiteral("TLS-handshake mislukt: ") + m_socket.errorString());
+            throw SmtpError::connection(QStringLiteral("Time-out bij de TLS-handshake met de SMTP-server"));
+        throw SmtpError::connection(QStringLiteral("TLS-handshake met de SMTP-server %1 mislukt: %2")
+                                        .arg(m_target, m_socket.errorString()));
     }
 }
 
-void SmtpSession::sendMessage(const QByteArray& message) {
-    exchange("DATA", 354, kDataWait);
+SmtpReply SmtpSession::sendMessage(const QByteArray& message) {
+    exchange("DATA", 354, minutes(kDataWait));
     write(dotStuffed(message));
-    const SmtpReply reply = readReply(kDataEndWait);
+    const SmtpReply reply = verdictOnMessage();
     if (!accepts(reply, 250))
-        throw core::AppError(reply.text());
+        throw SmtpError::refusal(reply);
+    return reply;
+}
+
+SmtpReply SmtpSession::verdictOnMessage() {
+    // The whole message is out: a verdict lost from here on may have been an acceptance.
+    try {
+        const SmtpReply reply = readReply(minutes(kDataEndWait));
+        // A second reply arriving with it leaves open which of the two answered the message.
+        refuseUnsolicited();
+        return reply;
+    } catch (const core::AppError& error) {
+        throw SmtpError(error.message(), SmtpError::Verdict::Unknown, false);
+    }
 }
 
 void SmtpSession::quit() {
-    refuseUnsolicited();
-    SmtpReply reply;
     try {
         write("QUIT" + kCrlf);
-        reply = readReply(kShortWait);
-    } catch (const ConnectionLost&) {
-        return;
+        readReply(m_minuteMs * kQuitWaitSeconds / 60);
+    } catch (const core::AppError&) {
+        // Refused, hung up or silent: the dialogue has ended all the same.
     }
-    if (reply.code >= 400)
-        throw core::AppError(QStringLiteral("Onverwacht antwoord van de SMTP-server: ") + reply.text());
 }
 
-SmtpReply SmtpSession::exchange(const QByteArray& line, int expectedCode, int waitMinutes) {
+SmtpReply SmtpSession::exchange(const QByteArray& line, int expectedCode, int waitMs) {
     write(line + kCrlf);
-    const SmtpReply reply = readReply(waitMinutes);
+    const SmtpReply reply = readReply(waitMs);
     if (!accepts(reply, expectedCode))
-        throw core::AppError(reply.text());
+        throw SmtpError::refusal(reply);
     return reply;
 }
 
@@ -144,14 +170,15 @@ void SmtpSession::write(const QByteArray& bytes) {
     }
 }
 
-SmtpReply SmtpSession::readReply(int waitMinutes) {
+SmtpReply SmtpSession::readReply(int waitMs) {
     // Bounded as a whole, also while bytes keep coming: an endless reply ends like a silent server.
-    const QDeadlineTimer deadline(minutes(waitMinutes));
+    const QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (std::optional<SmtpReply> reply = m_reader.next())
             return *reply;
         if (deadline.hasExpired())
-            throw ConnectionLost(QStringLiteral("Time-out bij wachten op antwoord van de SMTP-server"));
+            throw SmtpError::connection(
+                QStringLiteral("Time-out bij wachten op antwoord van de SMTP-server"));
         receive(deadline);
     }
 }
@@ -159,7 +186,7 @@ SmtpReply SmtpSession::readReply(int waitMinutes) {
 void SmtpSession::receive(const QDeadlineTimer& deadline) {
     if (m_socket.bytesAvailable() == 0) {
         if (m_socket.state() != QAbstractSocket::ConnectedState)
-            throw ConnectionLost(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
+            throw SmtpError::connection(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
         if (!m_socket.waitForReadyRead(remaining(deadline)) && m_socket.bytesAvailable() == 0)
             failWait(deadline, QStringLiteral("wachten op antwoord van"));
     }
@@ -176,10 +203,11 @@ void SmtpSession::refuseUnsolicited() {
 
 void SmtpSession::failWait(const QDeadlineTimer& deadline, const QString& waitingFor) const {
     if (deadline.hasExpired() || m_socket.error() == QAbstractSocket::SocketTimeoutError)
-        throw ConnectionLost(QStringLiteral("Time-out bij %1 de SMTP-server").arg(waitingFor));
+        throw SmtpError::connection(QStringLiteral("Time-out bij %1 de SMTP-server").arg(waitingFor));
     if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
-        throw ConnectionLost(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
-    throw ConnectionLost(m_socket.errorString());
+        throw SmtpError::connection(QStringLiteral("De SMTP-server heeft de verbinding verbroken"));
+    throw SmtpError::connection(QStringLiteral("Verbinding met de SMTP-server %1 verbroken: %2")
+                                    .arg(m_target, socketErrorText(m_socket)));
 }
 
 } // namespace zelvan::mail

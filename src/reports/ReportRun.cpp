@@ -90,8 +90,9 @@ bool ReportRun::mailStage(const QString& pdf) {
         const mail::ReportMail mail =
             mail::CoveringLetter(m_parts.clock, m_parts.version())
                 .compose(loadedSubscription(), m_parts.state.companySettings, pdf, storedLetter);
-        const bool sent =
-            mail::SmtpTransmission(m_parts.log, m_parts.clock).send(mail, m_parts.state.companySettings, pdf);
+        const bool sent = mail::SmtpTransmission(m_parts.log, m_parts.clock)
+                              .send(mail, m_parts.state.companySettings, pdf)
+                              .accepted;
         if (QFileInfo(pdf).isFile() && m_parts.chkVerwijderen()) {
             m_parts.log.AddLogLine(QStringLiteral(" - Opruimen rapport gestart ") +
                                    core::lowerAsciiLetters(QFileInfo(pdf).fileName()));

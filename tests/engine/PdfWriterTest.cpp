@@ -117,9 +117,8 @@ private slots:
                                  QStringLiteral("Rit %1 op pagina %2").arg(row).arg(page));
                 }
                 pdf.strokeRect(QRectF(42.52, 90, 510, 440));
-                pdf.drawDeferredText(footerBox, 814, regular, 8, Qt::AlignLeft,
-                                     QStringLiteral("Pagina %1 van ").arg(page) +
-                                         PdfWriter::pageCountToken());
+                pdf.drawPageCountText(footerBox, 814, regular, 8, Qt::AlignLeft,
+                                      {QStringLiteral("Pagina %1 van ").arg(page), QString()});
                 QCOMPARE(pdf.pageCount(), page);
                 pdf.endPage();
             }
@@ -257,8 +256,8 @@ private slots:
             const PdfFontId font = writer.font(QStringLiteral("Arial"), false, false);
             for (int page = 1; page <= 12; ++page) {
                 writer.beginPage(a4Width, a4Height);
-                writer.drawDeferredText(footerBox, 814, font, 8, Qt::Alignment(alignment),
-                                        QStringLiteral("Blad %1/").arg(page) + PdfWriter::pageCountToken());
+                writer.drawPageCountText(footerBox, 814, font, 8, Qt::Alignment(alignment),
+                                         {QStringLiteral("Blad %1/").arg(page), QString()});
             }
             width = writer.textWidth(font, 8, QStringLiteral("Blad 12/12"));
         });

@@ -71,6 +71,7 @@ private slots:
     void layoutThatDoesNotLoad_data();
     void layoutThatDoesNotLoad();
     void faultsAreCollectedWithTheirLines();
+    void valuesNeverBecomeThePageCount();
     void failedRunLeavesThePreviousPdf_data();
     void failedRunLeavesThePreviousPdf();
     void formatsStylesScriptsAndMasterDetail();
@@ -424,6 +425,23 @@ void ReportEngineTest::faultsAreCollectedWithTheirLines() {
             found = found || line.startsWith(layout + fault);
         QVERIFY2(found, qPrintable(fault + QStringLiteral("\nnot in\n") + engine.loadFailure()));
     }
+}
+
+// The page count goes between the texts around it, never into a value: a name holding the private-use
+// character U+E000 prints as that name.
+void ReportEngineTest::valuesNeverBecomeThePageCount() {
+    addRides({{QStringLiteral("A\uE000B"), QStringLiteral("2024-01-01 10:00:00"), 1}});
+    const QString layout = write(QStringLiteral("e000.QR3"), QStringLiteral(R"(<report formatVersion="1">
+  <dataset name="ritten"><sql>SELECT chauffeur FROM ritten</sql></dataset>
+  <detail height="5">
+    <field x="0" y="0" width="100" height="5" text="[{chauffeur}] van {PageCount}"/>
+    <field x="0" y="0" width="100" height="5" expression="chauffeur"/>
+  </detail>
+</report>)"));
+    const QString pdf = m_dir->filePath(QStringLiteral("e000.pdf"));
+    QVERIFY(exportLayout(layout, pdf));
+    const QString text = PdfReadBack::text(pdf);
+    QVERIFY2(text.contains(u"] van 1") && !text.contains(u"A1B") && text.count(u'A') == 2, qPrintable(text));
 }
 
 void ReportEngineTest::failedRunLeavesThePreviousPdf_data() {

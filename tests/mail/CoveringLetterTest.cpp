@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +12,11 @@ using LineMap = QMap<int, QString>; // 1-based line number of the letter -> expe
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+const QStringList kDocumentStart = {
+    "<!DOCTYPE html>", "<html>", "<head>", "<meta charset=\"utf-8\">", "</head>", "<body>",
+};
+const QStringList kDocumentEnd = {"</body>", "</html>"};
 
 const QStringList kDisclaimer = {
     "<BR><SMALL>** DISCLAIMER **<BR>",
@@ -27,6 +33,27 @@ const QStringList kDisclaimer = {
 
 QString cell(const QString& color, const QString& text) {
     return QStringLiteral(R"(<td><font face="Arial" size="2" color="%1">%2</font></td>)").arg(color, text);
+}
+
+// The text a reader sees, as Python's HTML parser finds it between the tags, with the character
+// references resolved and the line breaks of the source dropped.
+QString visibleText(const QStringList& lines) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import html.parser, sys\n"
+                                                       "class Text(html.parser.HTMLParser):\n"
+                                                       "    parts = []\n"
+                                                       "    def handle_data(self, data):\n"
+                                                       "        self.parts.append(data)\n"
+                                                       "parser = Text()\n"
+                                                       "parser.feed(sys.stdin.read())\n"
+                                                       "parser.close()\n"
+                                                       "sys.stdout.write(''.join(parser.parts))\n")});
+    python.write(lines.join(QLatin1Char('\n')).toUtf8());
+    python.closeWriteChannel();
+    if (!python.waitForFinished() || python.exitCode() != 0)
+        return QStringLiteral("python3 failed: ") + QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput()).remove(QLatin1Char('\n'));
 }
 
 QStringList addressTexts(const QList<MailAddress>& addresses) {
@@ -48,7 +75,7 @@ private slots:
         QTest::addColumn<QString>("reportName");
         QTest::addColumn<QString>("email1");
         QTest::addColumn<QString>("email2");
-        QTest::addColumn<int>("letterLength"); // without the disclaimer
+        QTest::addColumn<int>("letterLength"); // without the document's frame and the disclaimer
         QTest::addColumn<LineMap>("expectedLines");
         QTest::addColumn<QStringList>("expectedRecipients");
 
@@ -68,7 +95,7 @@ private slots:
              {30, "</tr>"},
              {31, "</table>"},
              {50, R"(<td><font face="Arial" size="2" color="#000000">Met vriendelijke groet,<br><br>)"
-                  "Taxi \"De Ster\" & Zn</font></td>"},
+                  "Taxi Ster</font></td>"},
              {55, "</table>"}});
         LineMap withoutPdf = builtIn;
         withoutPdf.insert({{26, "</tr>"}, {27, "</table>"}, {51, "</table>"}});
@@ -116,7 +143,7 @@ private slots:
         }
         FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 5, 59)));
         CompanySettings company;
-        company.CompanyName = "Taxi \"De Ster\" & Zn";
+        company.CompanyName = "Taxi Ster";
         company.Postmaster = " post@taxi.nl ";
         MailSubscription subscription{reportName,
                                       7,
@@ -128,14 +155,72 @@ private slots:
         const ReportMail mail =
             CoveringLetter(clock, "1.4.0.27").compose(subscription, company, pdfPath, storedText);
 
-        QCOMPARE(mail.letter.size(), letterLength + kDisclaimer.size());
-        QCOMPARE(mail.letter.mid(letterLength), kDisclaimer);
+        QCOMPARE(mail.letter.size(),
+                 kDocumentStart.size() + letterLength + kDisclaimer.size() + kDocumentEnd.size());
+        QCOMPARE(mail.letter.mid(0, kDocumentStart.size()), kDocumentStart);
+        const QStringList letter = mail.letter.mid(kDocumentStart.size(), letterLength);
+        QCOMPARE(mail.letter.mid(kDocumentStart.size() + letterLength, kDisclaimer.size()), kDisclaimer);
+        QCOMPARE(mail.letter.mid(mail.letter.size() - kDocumentEnd.size()), kDocumentEnd);
         for (auto it = expectedLines.cbegin(); it != expectedLines.cend(); ++it)
-            QCOMPARE(mail.letter.at(it.key() - 1), it.value());
+            QCOMPARE(letter.at(it.key() - 1), it.value());
         QCOMPARE(mail.subject, reportName);
         QCOMPARE(mail.sender.name, company.CompanyName);
         QCOMPARE(mail.sender.address, QString("post@taxi.nl"));
         QCOMPARE(addressTexts(mail.recipients), expectedRecipients);
+    }
+
+    // Names go into the HTML as text: each shows exactly as stored (the report and file name in lower
+    // case), and none of its characters opens a tag or a character reference.
+    void insertedValuesShowAsText_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("markup characters") << "taxi \"de ster\" & <zn> b.v."
+                                           << "taxi &quot;de ster&quot; &amp; &lt;zn&gt; b.v.";
+        QTest::newRow("a character reference") << "r&amp;d &#60;b&#62;"
+                                               << "r&amp;amp;d &amp;#60;b&amp;#62;";
+        QTest::newRow("half a tag") << "<!-- of <td"
+                                    << "&lt;!-- of &lt;td";
+    }
+
+    void insertedValuesShowAsText() {
+        QFETCH(QString, value);
+        QFETCH(QString, escaped);
+        QTemporaryDir dir;
+        const QString pdfPath = dir.filePath(value + ".pdf");
+        QFile pdf(pdfPath);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 5)));
+        CompanySettings company;
+        company.CompanyName = value;
+        MailSubscription subscription{value, 7, "a@taxi.nl", "", {}, {}};
+
+        const ReportMail mail = CoveringLetter(clock, value).compose(subscription, company, pdfPath, {});
+
+        const QStringList letter = mail.letter.mid(kDocumentStart.size());
+        QCOMPARE(letter.at(4), R"(<font face="Arial" size="2" color="#000000">In de bijlage ontvangt u het )"
+                               "rapport " +
+                                   escaped + " met onderstaande kenmerken.</font><br><br>");
+        QCOMPARE(letter.at(12), cell("#000000", escaped));
+        QCOMPARE(letter.at(28), cell("#FF0000", escaped + ".pdf"));
+        QCOMPARE(letter.at(49), R"(<td><font face="Arial" size="2" color="#000000">Met vriendelijke groet,)"
+                                "<br><br>" +
+                                    escaped + "</font></td>");
+        const QString text = visibleText(mail.letter);
+        QVERIFY2(text.contains("In de bijlage ontvangt u het rapport " + value + " met onderstaande"),
+                 qPrintable(text));
+        QVERIFY2(text.contains("Versienummer rapport:" + value), qPrintable(text));
+        QVERIFY2(text.contains("Rapport" + value + ".pdf"), qPrintable(text));
+        QVERIFY2(text.contains("Met vriendelijke groet," + value), qPrintable(text));
+    }
+
+    // A stored letter that is an HTML document already keeps its own frame; its text is the stored HTML.
+    void aStoredDocumentIsNotWrappedAgain() {
+        FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 5)));
+        const QString stored = "<HTML><body>Beste klant &amp; partner</body></HTML>";
+        const ReportMail mail = CoveringLetter(clock, "1.0.0.0")
+                                    .compose(MailSubscription{"Omzet", 7, "a@taxi.nl", "", {}, {}},
+                                             CompanySettings{}, QString(), stored);
+        QCOMPARE(mail.letter, QStringList{stored} + kDisclaimer);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "mail/SmtpTransmission.h"
 #include "FakeClock.h"
 #include "PythonServer.h"
+#include "TestFiles.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
 
@@ -56,6 +57,25 @@ QByteArray commandVerbs(const QByteArray& transcript) {
             verbs << match.captured(1).toLatin1();
     }
     return verbs.join(' ');
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QRandomGenerator random(11);
+    QByteArray bytes(size, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+// Whether the log holds just the expected line, written at 09:05, with "*" standing for any text; no
+// line at all when nothing is expected.
+bool logMatches(const QStringList& lines, const QString& expected) {
+    if (expected.isEmpty())
+        return lines.isEmpty();
+    QStringList pieces = expected.split('*');
+    for (QString& piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern("09:05" + pieces.join(".*")));
+    return lines.size() == 1 && pattern.match(lines.first()).hasMatch();
 }
 
 QJsonObject json(const QByteArray& bytes) {
@@ -158,10 +178,6 @@ private slots:
         QTest::newRow("TLS with login, only PLAIN offered: envelope refused")
             << QStringList{"{tls}", "--auth-required", "--exclude-mechanism", "LOGIN"} + credentials << true
             << true << "geheim-wachtwoord" << two << "530 5.7.0 Authentication required" << false << "" << 0;
-        QTest::newRow("recipient refused")
-            << QStringList{"--refuse-rcpt", "weg@taxi.nl"} << false << false << ""
-            << "a@taxi.nl, weg@taxi.nl"
-            << "550 5.1.1 <weg@taxi.nl>: Recipient address rejected" << false << "" << 0;
         QTest::newRow("no recipient") << QStringList{} << false << false << ""
                                       << " ; "
                                       << "503 Error: need RCPT command" << false << "" << 0;
@@ -298,10 +314,11 @@ private slots:
             << "" << QByteArray("EHLO HELO MAIL RCPT DATA QUIT") << true;
         QTest::newRow("TLS handshake fails")
             << QStringList{"--reply", "STARTTLS=220 Go ahead"} << true << kMinuteMs
-            << "TLS-handshake mislukt: *" << QByteArray("EHLO STARTTLS") << false;
+            << "TLS-handshake met de SMTP-server 127.0.0.1:* mislukt: *" << QByteArray("EHLO STARTTLS")
+            << false;
         QTest::newRow("STARTTLS refused")
             << QStringList{"--reply", "STARTTLS=454 4.7.0 TLS not available"} << true << kMinuteMs
-            << "454 4.7.0 TLS not available" << QByteArray("EHLO STARTTLS") << false;
+            << "454 4.7.0 TLS not available" << QByteArray("EHLO STARTTLS QUIT") << false;
         QTest::newRow("plain delivery, replies in pieces")
             << QStringList{"--trickle"} << false << kMinuteMs << "" << QByteArray("EHLO MAIL RCPT DATA QUIT")
             << true;
@@ -312,7 +329,7 @@ private slots:
             << QStringList{"--hang-up-at", "QUIT"} << false << kMinuteMs << ""
             << QByteArray("EHLO MAIL RCPT DATA QUIT") << true;
         QTest::newRow("data refused") << QStringList{"--reply", "DATA=554 5.7.1 Spam"} << false << kMinuteMs
-                                      << "554 5.7.1 Spam" << QByteArray("EHLO MAIL RCPT DATA") << false;
+                                      << "554 5.7.1 Spam" << QByteArray("EHLO MAIL RCPT DATA QUIT") << false;
 
         QTest::newRow("a million continuation lines: refused at the limit")
             << QStringList{"--flood", "EHLO=1000000"} << false << kMinuteMs
@@ -356,29 +373,264 @@ private slots:
         SmtpTransmission(m_log, m_clock, minuteMs)
             .send(reportMail("a@taxi.nl"), company(server.port(), tls, false), QString());
 
-        if (expectedLog.endsWith('*')) {
-            QCOMPARE(m_log.lines().size(), 1);
-            QVERIFY2(m_log.lines().first().startsWith("09:05" + expectedLog.chopped(1)),
-                     qPrintable(m_log.lines().first()));
-        } else {
-            QCOMPARE(m_log.lines(),
-                     expectedLog.isEmpty() ? QStringList() : QStringList{"09:05" + expectedLog});
-        }
+        QVERIFY2(logMatches(m_log.lines(), expectedLog), qPrintable(m_log.lines().join('\n')));
         QCOMPARE(commandVerbs(server.file("transcript.txt")), expectedVerbs);
         QCOMPARE(server.hasFile("message-1.eml"), messageReceived);
+    }
+
+    // One mistyped address must not keep the report from the others.
+    void refusedRecipientDoesNotStopTheOthers() {
+        PythonServer server("smtp_server.py", {"--refuse-rcpt", "weg@taxi.nl"});
+        QVERIFY(server.port() > 0);
+
+        const SendOutcome outcome = SmtpTransmission(m_log, m_clock, kMinuteMs)
+                                        .send(reportMail("a@taxi.nl, weg@taxi.nl, b@taxi.nl"),
+                                              company(server.port(), false, false), QString());
+
+        QVERIFY(outcome.accepted);
+        QVERIFY(!outcome.sentToAll());
+        QCOMPARE(outcome.acceptedRecipients, (QStringList{"a@taxi.nl", "b@taxi.nl"}));
+        QCOMPARE(outcome.refused.size(), 1);
+        QCOMPARE(outcome.refused.first().address, QString("weg@taxi.nl"));
+        QCOMPARE(outcome.refused.first().code, 550);
+        QCOMPARE(outcome.refused.first().reply,
+                 QString("550 5.1.1 <weg@taxi.nl>: Recipient address rejected"));
+        QCOMPARE(outcome.serverReply, QString("250 Message accepted for delivery"));
+        QCOMPARE(m_log.lines(), QStringList{"09:05Ontvanger weg@taxi.nl geweigerd: 550 5.1.1 <weg@taxi.nl>: "
+                                            "Recipient address rejected"});
+        QCOMPARE(json(server.file("message-1.json"))["rcpt_tos"].toArray(),
+                 (QJsonArray{"a@taxi.nl", "b@taxi.nl"}));
+        // The header still names everybody the report was meant for.
+        QVERIFY(server.file("message-1.eml").contains("weg@taxi.nl"));
+    }
+
+    // The ledger keeps the Message-ID to find the delivery in a mail server's log.
+    void messageIdIsTheMessagesOwn() {
+        PythonServer server("smtp_server.py", {});
+        QVERIFY(server.port() > 0);
+        const SendOutcome outcome =
+            SmtpTransmission(m_log, m_clock, kMinuteMs)
+                .send(reportMail("a@taxi.nl"), company(server.port(), false, false), QString());
+        QVERIFY2(QRegularExpression("^<[^<>@ ]+@taxi\\.nl>$").match(outcome.messageId).hasMatch(),
+                 qPrintable(outcome.messageId));
+        QCOMPARE(parsed(QDir(server.outDir()).filePath("message-1.eml"))["message_id"].toString(),
+                 outcome.messageId);
+    }
+
+    // A later try for recipients refused for the time being: the same message, to them alone.
+    void laterTryReachesOnlyTheRecipientsStillDue() {
+        PythonServer server("smtp_server.py", {});
+        QVERIFY(server.port() > 0);
+        ReportMail mail = reportMail("a@taxi.nl, b@taxi.nl");
+        mail.envelopeRecipients = MailAddress::parseList("b@taxi.nl");
+        mail.messageId = "<levering-17.3@taxi.nl>";
+
+        const SendOutcome outcome = SmtpTransmission(m_log, m_clock, kMinuteMs)
+                                        .send(mail, company(server.port(), false, false), QString());
+
+        QVERIFY(outcome.sentToAll());
+        QCOMPARE(outcome.acceptedRecipients, QStringList{"b@taxi.nl"});
+        QCOMPARE(outcome.messageId, mail.messageId);
+        QCOMPARE(json(server.file("message-1.json"))["rcpt_tos"].toArray(), QJsonArray{"b@taxi.nl"});
+        const QJsonObject message = parsed(QDir(server.outDir()).filePath("message-1.eml"));
+        QCOMPARE(message["to"].toArray(), (QJsonArray{"a@taxi.nl", "b@taxi.nl"}));
+        QCOMPARE(message["message_id"].toString(), mail.messageId);
+    }
+
+    // The delivery is recorded before the goodbye, so a program killed while the server takes its time
+    // to answer QUIT does not leave a delivered report looking unsent.
+    void acceptanceIsAnnouncedBeforeTheGoodbye() {
+        PythonServer server("scripted_smtp_server.py", {"--reply", "QUIT=554 5.0.0 Go away"});
+        QVERIFY(server.port() > 0);
+        SmtpTransmission transmission(m_log, m_clock, kMinuteMs);
+        QByteArray verbsWhenAccepted;
+        SendOutcome announced;
+        transmission.setAcceptedHandler([&](const SendOutcome& outcome) {
+            verbsWhenAccepted = commandVerbs(server.file("transcript.txt"));
+            announced = outcome;
+            throw AppError("database is locked");
+        });
+
+        const SendOutcome outcome =
+            transmission.send(reportMail("a@taxi.nl"), company(server.port(), false, false), QString());
+
+        QCOMPARE(verbsWhenAccepted, QByteArray("EHLO MAIL RCPT DATA"));
+        QVERIFY(announced.accepted);
+        QCOMPARE(announced.messageId, outcome.messageId);
+        QVERIFY(outcome.sentToAll());
+        QCOMPARE(m_log.lines(), QStringList{"09:05database is locked"});
+        QCOMPARE(commandVerbs(server.file("transcript.txt")), QByteArray("EHLO MAIL RCPT DATA QUIT"));
+    }
+
+    // What a failure means for the next try: transient ones may pass, permanent ones need a person, and
+    // a message written out without a verdict may have been delivered.
+    void outcomeOfTheExchange_data() {
+        QTest::addColumn<QStringList>("serverArgs"); // {"closed"}: nothing listens on the port
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<int>("pdfMegabytes");
+        QTest::addColumn<int>("minuteMs");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("transient");
+        QTest::addColumn<bool>("unknown");
+        QTest::addColumn<QStringList>("acceptedRecipients");
+        QTest::addColumn<QStringList>("transientlyRefused");
+        QTest::addColumn<int>("refusedCount");
+
+        const QString one = "a@taxi.nl";
+        const QString two = "a@taxi.nl, weg@taxi.nl";
+        const QStringList none;
+        QTest::newRow("refused connection")
+            << QStringList{"closed"} << one << 0 << kMinuteMs << false << true << false << none << none << 0;
+        QTest::newRow("421 greeting") << QStringList{"--reply", "GREETING=421 4.3.2 Service not available"}
+                                      << one << 0 << kMinuteMs << false << true << false << none << none << 0;
+        QTest::newRow("silent server: time-out")
+            << QStringList{"--silent"} << one << 0 << 200 << false << true << false << none << none << 0;
+        QTest::newRow("421 at RCPT: the server leaves")
+            << QStringList{"--reply", "RCPT=421 4.4.5 Too busy"} << two << 0 << kMinuteMs << false << true
+            << false << none << none << 0;
+        QTest::newRow("550 at RCPT for one of two: sent to the other")
+            << QStringList{"--reply-rcpt", "weg@taxi.nl=550 5.1.1 Unknown user"} << two << 0 << kMinuteMs
+            << true << false << false << QStringList{"a@taxi.nl"} << none << 1;
+        QTest::newRow("450 at RCPT for one of two: sent to the other, that one later")
+            << QStringList{"--reply-rcpt", "weg@taxi.nl=450 4.2.1 Mailbox busy"} << two << 0 << kMinuteMs
+            << true << false << false << QStringList{"a@taxi.nl"} << QStringList{"weg@taxi.nl"} << 1;
+        QTest::newRow("550 at RCPT for all: permanent")
+            << QStringList{"--reply", "RCPT=550 5.1.1 Unknown user"} << two << 0 << kMinuteMs << false
+            << false << false << none << none << 2;
+        QTest::newRow("451 at RCPT for all: transient")
+            << QStringList{"--reply", "RCPT=451 4.3.0 Greylisted"} << two << 0 << kMinuteMs << false << true
+            << false << none << QStringList{"a@taxi.nl", "weg@taxi.nl"} << 2;
+        QTest::newRow("450 and 550 at RCPT: permanent")
+            << QStringList{"--reply", "RCPT=450 4.2.1 Mailbox busy", "--reply-rcpt",
+                           "weg@taxi.nl=550 5.1.1 Unknown user"}
+            << two << 0 << kMinuteMs << false << false << false << none << QStringList{"a@taxi.nl"} << 2;
+        QTest::newRow("451 after the data") << QStringList{"--reply", ".=451 4.3.0 Try again later"} << one
+                                            << 0 << kMinuteMs << false << true << false << none << none << 0;
+        QTest::newRow("554 after the data") << QStringList{"--reply", ".=554 5.7.1 Spam"} << one << 0
+                                            << kMinuteMs << false << false << false << none << none << 0;
+        QTest::newRow("dropped in the middle of the data")
+            << QStringList{"--hang-up-in-message"} << one << 16 << kMinuteMs << false << true << false << none
+            << none << 0;
+        QTest::newRow("no verdict after the data: unknown")
+            << QStringList{"--delay", ".=60"} << one << 0 << 200 << false << false << true << none << none
+            << 0;
+        QTest::newRow("554 to QUIT after the acceptance: sent")
+            << QStringList{"--reply", "QUIT=554 5.0.0 Go away"} << one << 0 << kMinuteMs << true << false
+            << false << QStringList{"a@taxi.nl"} << none << 0;
+    }
+    void outcomeOfTheExchange() {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(QString, recipients);
+        QFETCH(int, pdfMegabytes);
+        QFETCH(int, minuteMs);
+        QFETCH(bool, accepted);
+        QFETCH(bool, transient);
+        QFETCH(bool, unknown);
+        QFETCH(QStringList, acceptedRecipients);
+        QFETCH(QStringList, transientlyRefused);
+        QFETCH(int, refusedCount);
+
+        QTemporaryDir pdfDir;
+        const QString pdfPath = pdfDir.filePath("groot.pdf");
+        if (pdfMegabytes > 0)
+            TestFiles::write(pdfPath, randomBytes(pdfMegabytes * 1024 * 1024));
+        const bool listening = serverArgs != QStringList{"closed"};
+        std::optional<PythonServer> server;
+        if (listening) {
+            server.emplace("scripted_smtp_server.py", serverArgs);
+            QVERIFY(server->port() > 0);
+        }
+
+        const SendOutcome outcome =
+            SmtpTransmission(m_log, m_clock, minuteMs)
+                .send(reportMail(recipients),
+                      company(listening ? server->port() : closedPort(), false, false), pdfPath);
+
+        QCOMPARE(outcome.accepted, accepted);
+        QCOMPARE(outcome.transient, transient);
+        QCOMPARE(outcome.unknown, unknown);
+        QCOMPARE(outcome.acceptedRecipients, acceptedRecipients);
+        QCOMPARE(outcome.transientlyRefused(), transientlyRefused);
+        QCOMPARE(outcome.refused.size(), refusedCount);
+        QCOMPARE(outcome.serverReply, accepted ? QString("250 OK") : QString());
+        QCOMPARE(outcome.error.isEmpty(), accepted);
+        if (!accepted)
+            QCOMPARE(m_log.lines(), QStringList{"09:05" + outcome.error});
+    }
+
+    // RFC 5321 asks for QUIT after a refusal too; a server that sees "lost connection after AUTH" again
+    // and again takes the client for an attacker. After a 421 or a broken connection nobody listens.
+    // A refused login stays refused until someone corrects the settings: trying it again only risks a
+    // locked account.
+    void goodbyeAfterAFailure_data() {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("expectedLog");
+        QTest::addColumn<QByteArray>("expectedVerbs");
+        QTest::addColumn<bool>("transient");
+
+        const QString one = "a@taxi.nl";
+        const QString two = "a@taxi.nl, b@taxi.nl";
+        QTest::newRow("535 after AUTH")
+            << QStringList{"{tls}", "--reply", "AUTH-PASSWORD=535 5.7.8 Authentication credentials invalid"}
+            << true << one << "535 5.7.8 Authentication credentials invalid"
+            << QByteArray("EHLO STARTTLS EHLO AUTH QUIT") << false;
+        QTest::newRow("554 at RCPT") << QStringList{"--reply", "RCPT=554 5.7.1 Relay access denied"} << false
+                                     << one << "Ontvanger a@taxi.nl geweigerd: 554 5.7.1 Relay access denied"
+                                     << QByteArray("EHLO MAIL RCPT QUIT") << false;
+        QTest::newRow("550 at RCPT for both")
+            << QStringList{"--reply", "RCPT=550 5.1.1 Unknown user"} << false << two
+            << "Ontvanger a@taxi.nl geweigerd: 550 5.1.1 Unknown user; Ontvanger b@taxi.nl geweigerd: 550 "
+               "5.1.1 Unknown user"
+            << QByteArray("EHLO MAIL RCPT RCPT QUIT") << false;
+        QTest::newRow("552 after the data")
+            << QStringList{"--reply", ".=552 5.3.4 Message size exceeds fixed limit"} << false << one
+            << "552 5.3.4 Message size exceeds fixed limit" << QByteArray("EHLO MAIL RCPT DATA QUIT")
+            << false;
+        QTest::newRow("no STARTTLS") << QStringList{"--reply", "EHLO=250-mail.test|250 8BITMIME"} << true
+                                     << one
+                                     << "De SMTP-server 127.0.0.1 biedt geen STARTTLS aan; het bericht is "
+                                        "niet verzonden"
+                                     << QByteArray("EHLO QUIT") << true;
+        QTest::newRow("larger than the SIZE announced: refused before the upload")
+            << QStringList{"--reply", "EHLO=250-mail.test|250-SIZE 200|250 STARTTLS"} << false << one
+            << "Het bericht is te groot voor de SMTP-server: * bytes, de server neemt hoogstens 200 bytes "
+               "aan; het bericht is niet verzonden"
+            << QByteArray("EHLO QUIT") << false;
+        QTest::newRow("SIZE without a limit")
+            << QStringList{"--reply", "EHLO=250-mail.test|250 SIZE"} << false << one << ""
+            << QByteArray("EHLO MAIL RCPT DATA QUIT") << false;
+        QTest::newRow("421 at RCPT: nobody listens")
+            << QStringList{"--reply", "RCPT=421 4.4.5 Too busy"} << false << one << "421 4.4.5 Too busy"
+            << QByteArray("EHLO MAIL RCPT") << true;
+    }
+    void goodbyeAfterAFailure() {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(bool, tls);
+        QFETCH(QString, recipients);
+        QFETCH(QString, expectedLog);
+        QFETCH(QByteArray, expectedVerbs);
+        QFETCH(bool, transient);
+
+        PythonServer server("scripted_smtp_server.py", serverArguments(serverArgs));
+        QVERIFY(server.port() > 0);
+
+        const SendOutcome outcome =
+            SmtpTransmission(m_log, m_clock, kMinuteMs)
+                .send(reportMail(recipients), company(server.port(), tls, true), QString());
+
+        QVERIFY2(logMatches(m_log.lines(), expectedLog), qPrintable(m_log.lines().join('\n')));
+        QCOMPARE(commandVerbs(server.file("transcript.txt")), expectedVerbs);
+        QCOMPARE(outcome.transient, transient);
     }
 
     // The message is larger than the socket buffers, so its writing has to wait for the server.
     void slowReaderGetsTheWholeMessage() {
         QTemporaryDir pdfDir;
         const QString pdfPath = pdfDir.filePath("groot.pdf");
-        QFile file(pdfPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QRandomGenerator random(11);
-        QByteArray pdf(6 * 1024 * 1024, Qt::Uninitialized);
-        random.fillRange(reinterpret_cast<quint32*>(pdf.data()), pdf.size() / 4);
-        file.write(pdf);
-        file.close();
+        const qsizetype pdfSize = 6 * 1024 * 1024;
+        TestFiles::write(pdfPath, randomBytes(pdfSize));
         PythonServer server("scripted_smtp_server.py", {"--read-rate", "3000000"});
         QVERIFY(server.port() > 0);
 
@@ -386,15 +638,23 @@ private slots:
             .send(reportMail("a@taxi.nl"), company(server.port(), false, false), pdfPath);
 
         QCOMPARE(m_log.lines(), QStringList());
-        QVERIFY(server.file("message-1.eml").size() > pdf.size() * 4 / 3);
+        QVERIFY(server.file("message-1.eml").size() > pdfSize * 4 / 3);
     }
 
     void unreachableServerIsLogged_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("expectedLog");
-        QTest::newRow("closed port") << "127.0.0.1" << closedPort() << "Connection refused";
-        QTest::newRow("no server set") << "" << 25 << "Host not found";
+        const int closed = closedPort();
+        QTest::newRow("closed port") << "127.0.0.1" << closed
+                                     << QString("Geen verbinding met de SMTP-server 127.0.0.1:%1: verbinding "
+                                                "geweigerd")
+                                            .arg(closed);
+        QTest::newRow("a name that cannot exist")
+            << "mail..example" << 587
+            << "Geen verbinding met de SMTP-server mail..example:587: servernaam niet gevonden";
+        QTest::newRow("no server set")
+            << " " << 25 << "Geen SMTP-server ingesteld; het bericht is niet verzonden";
         QTest::newRow("port out of range") << "127.0.0.1" << 70000 << "Ongeldige SMTP-poort: 70000";
     }
     void unreachableServerIsLogged() {
@@ -409,17 +669,27 @@ private slots:
 
     void unusableAddressFailsBeforeTheExchange_data() {
         QTest::addColumn<QString>("recipients");
-        QTest::newRow("command injection") << "a@taxi.nl\r\nRSET";
-        QTest::newRow("no @") << "a@taxi.nl, piet.jansen.nl";
-        QTest::newRow("longer than SMTP allows") << QString(250, 'x') + "@taxi.nl";
+        QTest::addColumn<QString>("messageId");
+        QTest::newRow("command injection") << "a@taxi.nl\r\nRSET"
+                                           << "";
+        QTest::newRow("no @") << "a@taxi.nl, piet.jansen.nl"
+                              << "";
+        QTest::newRow("longer than SMTP allows") << QString(250, 'x') + "@taxi.nl"
+                                                 << "";
+        QTest::newRow("header injection through the Message-ID") << "a@taxi.nl"
+                                                                 << "<x@taxi.nl>\r\nBcc: y@z.nl";
+        QTest::newRow("Message-ID without angle brackets") << "a@taxi.nl"
+                                                           << "x@taxi.nl";
     }
     void unusableAddressFailsBeforeTheExchange() {
         QFETCH(QString, recipients);
+        QFETCH(QString, messageId);
         PythonServer server("scripted_smtp_server.py", {});
         QVERIFY(server.port() > 0);
-        QVERIFY_THROWS_EXCEPTION(
-            AppError, SmtpTransmission(m_log, m_clock, kMinuteMs)
-                          .send(reportMail(recipients), company(server.port(), false, false), QString()));
+        ReportMail mail = reportMail(recipients);
+        mail.messageId = messageId;
+        QVERIFY_THROWS_EXCEPTION(AppError, SmtpTransmission(m_log, m_clock, kMinuteMs)
+                                               .send(mail, company(server.port(), false, false), QString()));
         QVERIFY(m_log.lines().isEmpty());
         QVERIFY(server.file("transcript.txt").isEmpty());
     }

@@ -1,6 +1,7 @@
 // zelvan-report: check a report layout, or render it to a PDF, without the program.
 
 #include "core/AppError.h"
+#include "engine/ImageCanvas.h"
 #include "engine/LayoutCheck.h"
 #include "engine/LayoutLoader.h"
 #include "engine/ReportDataset.h"
@@ -9,11 +10,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -27,14 +31,18 @@ enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
 const char* const helpText = R"(Usage:
   zelvan-report check LAYOUT [DATABASE] [--param NAME=VALUE]...
   zelvan-report render LAYOUT OUT.pdf DATABASE [--param NAME=VALUE]...
+  zelvan-report render LAYOUT --png FOLDER [--dpi N] DATABASE [--param NAME=VALUE]...
   zelvan-report --help
 
 Commands:
   check    Reads the layout and reports every fault. With a database, it also runs every
            query (with the given parameters, else the defaults) and checks every column
-           the layout reads against the query's result.
+           the layout reads against the query's result. It changes nothing: the connection
+           is read-only where the driver allows it and every statement runs in a transaction
+           that is rolled back; a statement that is not a query is a fault.
   render   Runs the layout on the database and writes the PDF. An existing OUT.pdf is
-           replaced only when the new one is complete.
+           replaced only when the new one is complete. With --png, the same pages are
+           written as pictures instead: FOLDER/page-0001.png, page-0002.png ...
 
 Database:
   --db sqlite:PATH        an SQLite database file
@@ -46,6 +54,8 @@ Options:
   --param NAME=VALUE      a parameter value, as text exactly as the subscription's stored
                           parameters give it (dates yyyy-MM-dd or dd-MM-yyyy, numbers with
                           . or , as decimal mark); may be repeated
+  --png FOLDER            render the pages as PNG files into FOLDER (made when missing)
+  --dpi N                 the resolution of --png, 18 to 1200; default 96
   --help                  this text
 
 Faults are printed one per line as FILE:LINE:COLUMN: message. Exit status: 0 success,
@@ -54,7 +64,8 @@ in docs/layout-format.md.
 )";
 
 struct Options {
-    QString command, layout, output, sqlitePath, dsn, user, password;
+    QString command, layout, output, pngFolder, sqlitePath, dsn, user, password;
+    int dpi = 96;
     QHash<QString, QString> parameters;
     bool help = false;
     bool hasDatabase() const { return !sqlitePath.isEmpty() || !dsn.isEmpty(); }
@@ -92,6 +103,16 @@ QString parse(const QStringList& arguments, Options& options) {
         } else if (argument == QLatin1String("--password")) {
             if (!next(options.password))
                 return QStringLiteral("--password verwacht een wachtwoord");
+        } else if (argument == QLatin1String("--png")) {
+            if (!next(options.pngFolder) || options.pngFolder.isEmpty())
+                return QStringLiteral("--png verwacht een map");
+        } else if (argument == QLatin1String("--dpi")) {
+            bool ok = false;
+            options.dpi = next(value) ? value.toInt(&ok) : 0;
+            if (!ok || options.dpi < ImageCanvas::minimumDpi || options.dpi > ImageCanvas::maximumDpi)
+                return QStringLiteral("--dpi verwacht een getal van %1 tot %2")
+                    .arg(ImageCanvas::minimumDpi)
+                    .arg(ImageCanvas::maximumDpi);
         } else if (argument == QLatin1String("--param")) {
             if (!next(value) || value.indexOf(u'=') <= 0)
                 return QStringLiteral("--param verwacht NAAM=WAARDE");
@@ -113,9 +134,10 @@ QString parse(const QStringList& arguments, Options& options) {
         options.layout = positional[0];
         return {};
     }
-    if (options.command == QLatin1String("render") && positional.size() == 2) {
+    if (options.command == QLatin1String("render") &&
+        positional.size() == (options.pngFolder.isEmpty() ? 2 : 1)) {
         options.layout = positional[0];
-        options.output = positional[1];
+        options.output = positional.value(1);
         return options.hasDatabase() ? QString()
                                      : QStringLiteral("render heeft een database nodig (--db of --dsn)");
     }
@@ -124,6 +146,7 @@ QString parse(const QStringList& arguments, Options& options) {
     return QStringLiteral("verkeerd aantal argumenten voor %1").arg(options.command);
 }
 
+// check opens the connection read-only: it runs the layout's statements only to see that they work.
 QSqlDatabase openDatabase(const Options& options) {
     if (!options.sqlitePath.isEmpty()) {
         // QSQLITE would silently create an empty file for a mistyped path.
@@ -138,7 +161,10 @@ QSqlDatabase openDatabase(const Options& options) {
     }
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
     database.setDatabaseName(options.dsn);
-    database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+    QString connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15");
+    if (options.command == QLatin1String("check"))
+        connectOptions += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+    database.setConnectOptions(connectOptions);
     if (!database.open(options.user, options.password))
         throw AppError(
             QStringLiteral("ODBC-gegevensbron %1: %2").arg(options.dsn, database.lastError().text()));
@@ -203,7 +229,10 @@ int render(const Options& options, const Layout& layout) {
             err() << "\rpagina " << pages << Qt::flush;
         }
     });
-    const bool loaded = engine.ExportLayout(options.layout, PdfExportFilter(options.output), database);
+    const bool loaded =
+        options.pngFolder.isEmpty()
+            ? engine.ExportLayout(options.layout, PdfExportFilter(options.output), database)
+            : engine.exportPageImages(options.layout, options.pngFolder, options.dpi, database);
     if (shown >= 0)
         err() << '\n';
     if (!loaded) {
@@ -213,10 +242,22 @@ int render(const Options& options, const Layout& layout) {
     return Success;
 }
 
+// Qt draws text into a picture only with a platform's fonts: pictures get an offscreen one, which needs no
+// display; everything else runs without any.
+std::unique_ptr<QCoreApplication> application(int& argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvan-report"));
     Options options;
     const QString fault = parse(QCoreApplication::arguments(), options);
