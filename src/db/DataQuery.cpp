@@ -1,7 +1,6 @@
 #include "db/DataQuery.h"
 
 #include "core/AppError.h"
-#include "db/DriverError.h"
 #include "db/MainConnection.h"
 
 #include <QSqlError>
@@ -121,7 +120,7 @@ void DataQuery::open() {
             rows.append(row);
         }
         if (query.lastError().isValid())
-            throw DriverError(query.lastError(), query.driver());
+            m_connection.fail(query);
     }
     m_columns = columns;
     m_rows = rows;

@@ -2,9 +2,11 @@
 
 #include "core/AppError.h"
 #include "core/Clock.h"
+#include "core/SqlPlaceholders.h"
 #include "db/ConnectionString.h"
 #include "db/DriverError.h"
 #include "db/OdbcAttributes.h"
+#include "db/OdbcParameters.h"
 #include "db/TdsVersion.h"
 
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlResult>
 #include <QUrl>
+#include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -31,15 +34,31 @@ void getdate(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-// The statement time-out is an attribute of the ODBC statement handle, which exists once prepared.
-void setStatementTimeout(const QSqlQuery& query, int seconds) {
+// The ODBC statement handle of a prepared query; null on another driver.
+SQLHANDLE statementHandle(const QSqlQuery& query) {
     const QVariant handle = query.result()->handle();
     if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return;
-    SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
-    if (statement)
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
+}
+
+// The statement time-out is an attribute of the ODBC statement handle, which exists once prepared.
+void setStatementTimeout(const QSqlQuery& query, int seconds) {
+    if (SQLHANDLE statement = statementHandle(query))
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
+
+// The values for the markers of a statement, in their order; a name without a value binds NULL.
+QList<QVariant> valuesFor(const QStringList& names, const QList<QPair<QString, QVariant>>& parameters) {
+    QList<QVariant> values;
+    for (const QString& name : names) {
+        const auto named = std::find_if(parameters.cbegin(), parameters.cend(),
+                                        [&](const auto& parameter) { return parameter.first == name; });
+        values.append(named == parameters.cend() ? QVariant() : named->second);
+    }
+    return values;
+}
+
 // A pair "TDS_Version=…" typed after the server name (as in "server;TDS_Version=7.4") chooses another
 // protocol version than the standard one.
 QString tdsVersionOf(const ConnectionString& parsed) {
@@ -149,16 +168,43 @@ bool MainConnection::connected() const {
 QSqlQuery MainConnection::execute(const QString& sql, const QList<QPair<QString, QVariant>>& parameters,
                                   int timeoutSeconds) {
     open();
+    const core::SqlPlaceholders placeholders = core::SqlPlaceholders::scan(sql);
+    const QList<QVariant> values = valuesFor(placeholders.names, parameters);
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DriverError(query.lastError(), query.driver());
+    if (!query.prepare(placeholders.positionalSql))
+        fail(query);
     setStatementTimeout(query, timeoutSeconds);
-    for (const auto& [name, value] : parameters)
-        query.bindValue(QLatin1Char(':') + name, storable(value));
-    if (!query.exec())
-        throw DriverError(query.lastError(), query.driver());
+    if (!(m_embedded ? executeEmbedded(query, values) : executeOdbc(query, values)))
+        fail(query);
     return query;
+}
+
+bool MainConnection::executeEmbedded(QSqlQuery& query, const QList<QVariant>& values) const {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), storable(values.at(i)));
+    return query.exec();
+}
+
+// Qt binds nothing when no value is bound through it, so the statement runs with the values bound here.
+bool MainConnection::executeOdbc(QSqlQuery& query, const QList<QVariant>& values) {
+    SQLHANDLE statement = statementHandle(query);
+    if (!statement)
+        throw core::AppError(QStringLiteral("De databaseverbinding gaf geen ODBC-opdracht"));
+    const OdbcParameters bound(statement, values);
+    return query.exec();
+}
+
+void MainConnection::fail(QSqlQuery& query) {
+    const DriverError error(query.lastError(), query.driver());
+    // The statement goes first: Qt removes a connection only when nothing uses it any more.
+    query = QSqlQuery();
+    // On SQL Server the next statement connects anew: FreeTDS may have stopped half-way through the request
+    // (and then refuses every later one with "Invalid cursor state"), or the server may be gone. The
+    // server rolls back a transaction the closed connection left open.
+    if (!m_embedded)
+        close();
+    throw error;
 }
 
 QVariant MainConnection::storable(const QVariant& value) const {

@@ -49,6 +49,10 @@ public:
     // result stays in the returned query.
     QSqlQuery execute(const QString& sql, const QList<QPair<QString, QVariant>>& parameters = {},
                       int timeoutSeconds = CommandTimeoutSeconds);
+    // Throws the failure of a query on this connection as a DriverError, after releasing the query. On
+    // SQL Server it also closes the connection, so that the next statement does not meet a conversation
+    // stopped half-way.
+    [[noreturn]] void fail(QSqlQuery& query);
     // A value as this connection stores it: the embedded database keeps date-times as sortable text.
     QVariant storable(const QVariant& value) const;
 
@@ -59,6 +63,8 @@ public:
 private:
     void connectSqlServer(const ConnectionString& parsed);
     void connectEmbedded(const QString& path);
+    bool executeEmbedded(QSqlQuery& query, const QList<QVariant>& values) const;
+    static bool executeOdbc(QSqlQuery& query, const QList<QVariant>& values);
 
     std::function<DatabaseSettings()> m_settings;
     QString m_programFolder;

@@ -1,8 +1,8 @@
 #include "engine/DatasetReader.h"
 
 #include "core/AppError.h"
+#include "core/SqlPlaceholders.h"
 #include "engine/ParameterText.h"
-#include "engine/SqlPlaceholders.h"
 
 namespace zelvan::engine {
 
@@ -68,7 +68,7 @@ void DatasetReader::read(const LayoutNode& node) {
 }
 
 void DatasetReader::bindPlaceholders(const LayoutNode& node, Dataset& dataset) {
-    const SqlPlaceholders placeholders = SqlPlaceholders::scan(dataset.sql);
+    const core::SqlPlaceholders placeholders = core::SqlPlaceholders::scan(dataset.sql);
     dataset.positionalSql = placeholders.positionalSql;
     const int index = int(m_layout.datasets.size()) - 1;
     for (const QString& name : placeholders.names) {

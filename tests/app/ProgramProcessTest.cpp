@@ -47,10 +47,11 @@ const QStringList kHeadless{QStringLiteral("--headless")};
 const QString kTypesTable = QStringLiteral(
     "CREATE TABLE typen (nr int, geld money, bedrag decimal(10,2), naam nvarchar(40), tekst varchar(40), "
     "moment datetime, vlag bit, klein smallint)");
-const QString kTypesRows = QStringLiteral("insert into typen values (1, -1234.5678, 12345678.9, 'Łódź', "
-                                          "'Café € 5', '2026-02-28 13:45:07.123', 1, -7), "
-                                          "(2, 0.0001, -0.5, 'Ærø', '€', '2026-03-14 00:00:00', 0, 0), (3, "
-                                          "NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+const QString kTypesRows =
+    QStringLiteral("insert into typen values (1, -1234.5678, 12345678.9, 'Łukasz Kılıç, Ștefan', "
+                   "'Café € 5', '2026-02-28 13:45:07.123', 1, -7), "
+                   "(2, 0.0001, -0.5, 'Ærø', '€', '2026-03-14 00:00:00', 0, 0), (3, "
+                   "NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
 const QStringList kTypesColumns{QStringLiteral("geld"),  QStringLiteral("bedrag"), QStringLiteral("naam"),
                                 QStringLiteral("tekst"), QStringLiteral("moment"), QStringLiteral("vlag"),
                                 QStringLiteral("klein")};
@@ -89,8 +90,8 @@ QString typesSubscriptions(const QString& folder, int smtpPort) {
                "insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam, bdr_postmaster, bdr_smtp_server, "
                "bdr_smtp_web_poort, bdr_tls, bdr_smtp_inloggen) values (1, 'Taxi € Zelvan', "
                "'rapporten@taxi.nl', '127.0.0.1', %2, 0, 0);"
-               "insert into email (ema_id, ema_omschrijving, ema_tekst) values (1, 'Brief', 'Beste Łódź,' || "
-               "char(13, 10) || 'Groet');"
+               "insert into email (ema_id, ema_omschrijving, ema_tekst) values (1, 'Brief', "
+               "'Beste Łukasz Kılıç, Ștefan,' || char(13, 10) || 'Groet');"
                "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_email_1, "
                "tra_laatste_rapport, tra_volgende_rapport, tra_dagen, tra_bdr_id, tra_eenmalig, "
                "tra_startwaarde_1, tra_locatie_pdf, tra_locatie) values "
@@ -518,7 +519,7 @@ private slots:
                                            << "";
         // The PDF prints every character its fonts have, also outside Windows-1252.
         QTest::newRow("nvarchar outside Windows-1252") << 1 << "naam"
-                                                       << "Łódź"
+                                                       << "Łukasz Kılıç, Ștefan"
                                                        << "";
         QTest::newRow("nvarchar inside Windows-1252") << 2 << "naam"
                                                       << "Ærø"
@@ -575,23 +576,16 @@ private slots:
         runTypesOnBothDatabases();
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         const QString nextWeek = QDate::currentDate().addDays(7).toString(Qt::ISODate);
-        // Known fault: over FreeTDS a text parameter outside Windows-1252 (the stored letter's "Łódź" in the
-        // delivery ledger's row) is refused by the driver, and the connection is left unusable for the next
-        // subscription. Fixing it needs the parameters bound as wide text.
-        QEXPECT_FAIL("", "ledger text outside Windows-1252 over FreeTDS", Continue);
         QCOMPARE(
             m_sqlServerTypes->dates,
             QStringLiteral("1|%1 07:30:15|%2 07:30:15|0\n2|%1 00:00:00|%2 00:00:00|1").arg(today, nextWeek));
-        QEXPECT_FAIL("", "ledger text outside Windows-1252 over FreeTDS", Continue);
         QCOMPARE(m_sqlServerTypes->dates, m_embeddedTypes->dates);
         for (const TypesRun* run : {&*m_embeddedTypes, &*m_sqlServerTypes}) {
-            if (run == &*m_sqlServerTypes)
-                QEXPECT_FAIL("", "ledger text outside Windows-1252 over FreeTDS", Abort);
             QCOMPARE(run->mail.keys(),
                      (QStringList{QStringLiteral("Typen standaard"), QStringLiteral("Typen € brief")}));
             const QString stored =
                 ReceivedMail::htmlLines(run->mail[QStringLiteral("Typen € brief")]).join('\n');
-            QVERIFY2(stored.contains(QStringLiteral("Beste Łódź,")), qPrintable(stored));
+            QVERIFY2(stored.contains(QStringLiteral("Beste Łukasz Kılıç, Ștefan,")), qPrintable(stored));
             const QString standard =
                 ReceivedMail::htmlLines(run->mail[QStringLiteral("Typen standaard")]).join('\n');
             QVERIFY2(standard.contains(QStringLiteral("Taxi € Zelvan")), qPrintable(standard));

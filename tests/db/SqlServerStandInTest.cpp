@@ -28,6 +28,14 @@ class SqlServerStandInTest : public QObject {
         return {};
     }
 
+    // The SQL Server script of a table typen (nr int, waarde <type>), in the fixture's folder.
+    static QString typesTable(const DbFixture& fixture, const QString& type) {
+        const QString script = fixture.folder() + QStringLiteral("typen.sql");
+        TestFiles::write(script,
+                         QStringLiteral("CREATE TABLE typen (nr int, waarde %1)\nGO\n").arg(type).toUtf8());
+        return script;
+    }
+
 private slots:
     // A parameterised query, an update's row count, both as prepared statements with their values.
     void preparedStatementsRunOnTheDatabase() {
@@ -107,9 +115,7 @@ private slots:
         QFETCH(int, metaType);
         QFETCH(QString, text);
         DbFixture fixture;
-        TestFiles::write(fixture.folder() + QStringLiteral("typen.sql"),
-                         QStringLiteral("CREATE TABLE typen (nr int, waarde %1)\nGO\n").arg(type).toUtf8());
-        SqlServerStandIn server(fixture, {fixture.folder() + QStringLiteral("typen.sql")});
+        SqlServerStandIn server(fixture, {typesTable(fixture, type)});
         server.sqlite(QStringLiteral("insert into typen values (1, %1), (2, NULL)").arg(stored));
         MainConnection connection([&] { return server.settings(); }, fixture.folder());
         QSqlQuery query = connection.execute(QStringLiteral("select waarde from typen order by nr"));
@@ -125,6 +131,72 @@ private slots:
         QVERIFY(query.next());
         QVERIFY(query.value(0).isNull());
         QVERIFY(!query.next());
+    }
+
+    // A text parameter reaches the column as typed: all of Unicode in an nvarchar, Windows-1252 in a
+    // varchar (where SQL Server keeps "?" for what the code page lacks). The next statement on the
+    // connection runs as usual.
+    void textParametersArriveAsTyped_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nvarchar outside Windows-1252") << "nvarchar(80)"
+                                                       << "Łukasz Kılıç, Ștefan 😀"
+                                                       << "Łukasz Kılıç, Ștefan 😀";
+        QTest::newRow("nvarchar(max)") << "nvarchar(max)"
+                                       << "Beste Łódź,"
+                                       << "Beste Łódź,";
+        QTest::newRow("varchar with the euro sign") << "varchar(40)"
+                                                    << "Café € 5"
+                                                    << "Café € 5";
+        QTest::newRow("varchar outside Windows-1252") << "varchar(40)"
+                                                      << "Łódź"
+                                                      << "?ód?";
+        QTest::newRow("empty") << "nvarchar(10)"
+                               << ""
+                               << "";
+    }
+    void textParametersArriveAsTyped() {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        DbFixture fixture;
+        SqlServerStandIn server(fixture, {typesTable(fixture, type)});
+        MainConnection connection([&] { return server.settings(); }, fixture.folder());
+        QCOMPARE(connection
+                     .execute(QStringLiteral("insert into typen (nr, waarde) values (1, :waarde)"),
+                              {{QStringLiteral("waarde"), value}})
+                     .numRowsAffected(),
+                 1);
+        QSqlQuery query = connection.execute(QStringLiteral("select waarde from typen where nr = :nr"),
+                                             {{QStringLiteral("nr"), 1}});
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), stored);
+    }
+
+    // A statement the server refuses leaves nothing open on the connection: the next one runs.
+    void failedStatementsLeaveTheConnectionUsable_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("prepared") << "select nope from email where ema_id = :id";
+        QTest::newRow("update") << "update email set nope = 1 where ema_id = :id";
+        // A lone surrogate is no character: the driver cannot pass it on, and stops mid-request.
+        QTest::newRow("text the driver refuses") << "update email set ema_id = :id where :text = N'x'";
+    }
+    void failedStatementsLeaveTheConnectionUsable() {
+        QFETCH(QString, sql);
+        DbFixture fixture;
+        SqlServerStandIn server(fixture);
+        server.sqlite(QStringLiteral("insert into email (ema_id) values (5)"));
+        MainConnection connection([&] { return server.settings(); }, fixture.folder());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY_THROWS_EXCEPTION(
+                AppError, connection.execute(sql, {{QStringLiteral("id"), 5},
+                                                   {QStringLiteral("text"), QString(QChar(0xD800))}}));
+            QSqlQuery query = connection.execute(
+                QStringLiteral("select ema_id from email where ema_id = :id"), {{QStringLiteral("id"), 5}});
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 5);
+        }
     }
 
     // A statement run directly, without preparing, goes as a language batch; several in one text each

@@ -1,6 +1,6 @@
-#include "engine/SqlPlaceholders.h"
+#include "core/SqlPlaceholders.h"
 
-namespace zelvan::engine {
+namespace zelvan::core {
 
 namespace {
 
@@ -52,4 +52,4 @@ SqlPlaceholders SqlPlaceholders::scan(const QString& sql) {
     return result;
 }
 
-} // namespace zelvan::engine
+} // namespace zelvan::core

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelvan::engine {
+namespace zelvan::core {
 
 // The named placeholders (:name) of an SQL text, found outside quoted strings, quoted names and comments,
 // and the same text with each of them replaced by a positional '?', so that every driver binds the values
@@ -15,4 +15,4 @@ struct SqlPlaceholders {
     static SqlPlaceholders scan(const QString& sql);
 };
 
-} // namespace zelvan::engine
+} // namespace zelvan::core
