@@ -12,8 +12,9 @@ namespace zelvan::engine {
 
 namespace {
 
-// Long texts arrive in pieces of this many UTF-16 units.
+// Long texts arrive in pieces of this many UTF-16 units, binary values of this many bytes.
 constexpr int textPiece = 4096;
+constexpr int bytePiece = 16384;
 
 } // namespace
 
@@ -61,48 +62,43 @@ template <typename Value> bool OdbcRowReader::readFixed(int column, short cType,
     return indicator != SQL_NULL_DATA;
 }
 
-QVariant OdbcRowReader::readText(int column) const {
-    QString text;
-    SQLWCHAR piece[textPiece + 1];
+// A column that may arrive in pieces: each piece the driver fills holds at most pieceUnits units (text
+// leaves room in the buffer for the NUL it ends a piece with) and goes to append. False for NULL.
+template <typename Unit, size_t bufferUnits, qsizetype pieceUnits, typename Append>
+bool OdbcRowReader::readPieces(int column, short cType, Append append) const {
+    Unit piece[bufferUnits];
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN result =
-            SQLGetData(m_statement, SQLUSMALLINT(column + 1), SQL_C_WCHAR, piece, sizeof piece, &indicator);
+            SQLGetData(m_statement, SQLUSMALLINT(column + 1), cType, piece, sizeof piece, &indicator);
         if (result == SQL_NO_DATA)
-            break;
+            return true;
         if (!SQL_SUCCEEDED(result))
             fail(column);
         if (indicator == SQL_NULL_DATA)
-            return {};
+            return false;
         const bool whole = result == SQL_SUCCESS && indicator != SQL_NO_TOTAL;
-        const qsizetype units = whole ? qsizetype(indicator / SQLLEN(sizeof(SQLWCHAR))) : textPiece;
-        text.append(reinterpret_cast<const QChar*>(piece), std::min<qsizetype>(units, textPiece));
+        append(piece, whole ? std::min<qsizetype>(qsizetype(indicator / SQLLEN(sizeof(Unit))), pieceUnits)
+                            : pieceUnits);
         if (whole)
-            break;
+            return true;
     }
-    return text;
+}
+
+QVariant OdbcRowReader::readText(int column) const {
+    QString text;
+    const bool present = readPieces<SQLWCHAR, textPiece + 1, textPiece>(
+        column, SQL_C_WCHAR, [&](const SQLWCHAR* units, qsizetype count) {
+            text.append(reinterpret_cast<const QChar*>(units), count);
+        });
+    return present ? QVariant(text) : QVariant();
 }
 
 QVariant OdbcRowReader::readBytes(int column) const {
     QByteArray bytes;
-    char piece[16384];
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN result =
-            SQLGetData(m_statement, SQLUSMALLINT(column + 1), SQL_C_BINARY, piece, sizeof piece, &indicator);
-        if (result == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(result))
-            fail(column);
-        if (indicator == SQL_NULL_DATA)
-            return {};
-        const bool whole = result == SQL_SUCCESS && indicator != SQL_NO_TOTAL;
-        bytes.append(piece,
-                     whole ? qsizetype(std::min<SQLLEN>(indicator, sizeof piece)) : qsizetype(sizeof piece));
-        if (whole)
-            break;
-    }
-    return bytes;
+    const bool present = readPieces<char, bytePiece, bytePiece>(
+        column, SQL_C_BINARY, [&](const char* data, qsizetype count) { bytes.append(data, count); });
+    return present ? QVariant(bytes) : QVariant();
 }
 
 QVariant OdbcRowReader::read(int column) const {

@@ -25,6 +25,8 @@ private:
     explicit OdbcRowReader(void* statement);
     QVariant readText(int column) const;
     QVariant readBytes(int column) const;
+    template <typename Unit, size_t bufferUnits, qsizetype pieceUnits, typename Append>
+    bool readPieces(int column, short cType, Append append) const;
     template <typename Value> bool readFixed(int column, short cType, Value& value) const;
     [[noreturn]] void fail(int column) const;
 
