@@ -174,13 +174,12 @@ private slots:
         QCOMPARE(query.value(0).toString(), stored);
     }
 
-    // A statement the server refuses leaves nothing open on the connection: the next one runs.
+    // After a statement that failed, on the server or on the way, the next one runs: on a connection made
+    // anew when the old one was lost.
     void failedStatementsLeaveTheConnectionUsable_data() {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("prepared") << "select nope from email where ema_id = :id";
-        QTest::newRow("update") << "update email set nope = 1 where ema_id = :id";
-        // A lone surrogate is no character: the driver cannot pass it on, and stops mid-request.
-        QTest::newRow("text the driver refuses") << "update email set ema_id = :id where :text = N'x'";
+        QTest::newRow("refused by the server") << "update email set nope = 1 where ema_id = :id";
+        QTest::newRow("connection lost") << "SHUTDOWN WITH NOWAIT";
     }
     void failedStatementsLeaveTheConnectionUsable() {
         QFETCH(QString, sql);
@@ -189,9 +188,7 @@ private slots:
         server.sqlite(QStringLiteral("insert into email (ema_id) values (5)"));
         MainConnection connection([&] { return server.settings(); }, fixture.folder());
         for (int round = 0; round < 2; ++round) {
-            QVERIFY_THROWS_EXCEPTION(
-                AppError, connection.execute(sql, {{QStringLiteral("id"), 5},
-                                                   {QStringLiteral("text"), QString(QChar(0xD800))}}));
+            QVERIFY_THROWS_EXCEPTION(AppError, connection.execute(sql, {{QStringLiteral("id"), 5}}));
             QSqlQuery query = connection.execute(
                 QStringLiteral("select ema_id from email where ema_id = :id"), {{QStringLiteral("id"), 5}});
             QVERIFY(query.next());

@@ -7,7 +7,8 @@ that way). Each statement runs on the database (tds_sql.py) and comes back as re
 metadata with the SQL Server types the tables declare, rows, counts, return values and errors with
 number, state and class (tds_tokens.py). Transaction manager requests begin, commit and roll back. Every statement is recorded as one JSON line in
 OUTDIR/statements.jsonl: request, sql, parameters, rowcount, error. An attention is acknowledged. Like
-SQL Server's WAITFOR DELAY, a statement holding WAITFOR gets no answer.
+SQL Server's WAITFOR DELAY, a statement holding WAITFOR gets no answer; like its SHUTDOWN, a statement
+holding SHUTDOWN ends the connection without one.
 
 With --refuse the login is answered with SQL Server's "Login failed" error; with --stall nothing after
 the login is ever answered.
@@ -320,6 +321,8 @@ class Server:
                         reply = tds.login_ack(version, login["database"])
                 elif self.stall or "WAITFOR".encode("utf-16-le") in payload:
                     continue
+                elif "SHUTDOWN".encode("utf-16-le") in payload:
+                    return
                 elif kind == ATTENTION:
                     reply = tds.done(version, tds.ATTENTION_ACK)
                 elif kind == SQL_BATCH and client:
