@@ -54,12 +54,17 @@ struct Scheduling {
     int TrackTransparantie = 5;
     int captions = 0;
     RetryWaits waits;
+    int deliveriesBeforeStop = -1; // the deliveries a tick may start before a stop arrives; -1: no stop
     ReportRun run{{data, RapportDatabase, ReportDesignerDialog1, log, dialogs, clock, db.folder()}};
     ReportMailer mailer{log, clock};
     DeliveryLedger ledger{ADO, QStringLiteral("test:1")};
     PeriodClaim claim{ADO};
     ReportDelivery delivery{{run, mailer, ledger, log, clock, db.folder()}};
-    ReportTick work{{data, ADO, ledger, claim, delivery, log, clock}};
+    ReportTick work{{data, ADO, ledger, claim, delivery, log, clock, [this] {
+                         return deliveriesBeforeStop >= 0 &&
+                                linesContaining(QStringLiteral("Verzenden rapport gestart")).size() >=
+                                    deliveriesBeforeStop;
+                     }}};
     QTimer Transparanties;
     ReportScheduler scheduler{data,
                               work,
@@ -96,6 +101,15 @@ struct Scheduling {
                            "tra_email_2, tra_laatste_rapport, tra_volgende_rapport, tra_dagen, tra_bdr_id, "
                            "tra_eenmalig, tra_startwaarde_1, tra_locatie_pdf, tra_locatie) values (%1, '%2')")
                 .arg(values, layout));
+    }
+
+    // Subscriptions 1 to count, each due since 10 March and mailed to one recipient.
+    void subscribeDue(int count) const {
+        for (int id = 1; id <= count; ++id)
+            subscribe(
+                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
+                               "0, ''")
+                    .arg(id));
     }
 
     QString dates(int id) const {
@@ -224,11 +238,7 @@ private slots:
     void aRefusedClaimEndsTheWalkAndLeavesTheLaterRows() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
-        for (int id = 1; id <= 3; ++id)
-            s.subscribe(
-                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
-                               "0, ''")
-                    .arg(id));
+        s.subscribeDue(3);
         s.db.sqlite("create trigger weiger before update on Transparantie when old.tra_id = 2 "
                     "begin select raise(abort, 'rij 2 geweigerd'); end");
 
@@ -251,6 +261,26 @@ private slots:
         QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
         QCOMPARE(s.dates(3), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 3);
+    }
+
+    // A stop asked for during a tick ends it before the next subscription, in order: the timer runs again,
+    // the datasets are closed, and the rows not taken on wait for a later tick.
+    void aStopEndsTheWalkBeforeTheNextSubscription() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.subscribeDue(3);
+        s.deliveriesBeforeStop = 1;
+        const ReportTick::Result stopped = s.scheduler.TransparantiesTimer();
+        QCOMPARE(stopped.run, 1);
+        QCOMPARE(stopped.mailed, 1);
+        QVERIFY(!stopped.complete());
+        QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(s.dates(2), QString());
+        QVERIFY(s.Transparanties.isActive());
+        QVERIFY(!s.data.ADOTransparanties.active());
+
+        s.deliveriesBeforeStop = -1;
+        QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
     }
 
     // A report this run could not make is never replaced by the file an earlier run left: nothing is
