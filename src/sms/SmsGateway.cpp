@@ -3,12 +3,14 @@
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "db/DataQuery.h"
+#include "sms/AnsiFallback.h"
 #include "sms/TWebPost.h"
 #include "sms/WebEncoding.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringList>
 
 namespace zelvan::sms {
 
@@ -38,20 +40,33 @@ void SmsGateway::VerzendenSMSViaGateway(const QString& message, const QString& n
     ADOConstanten.setSql(QStringLiteral("select * from constanten where con_bdr_id=1"));
     ADOConstanten.open();
     m_password = setting("con_sms_wachtwoord");
-    const QString text =
-        ADOConstanten.integer(QStringLiteral("con_sms_160_tekens")) != 0 ? message.left(kMaxLength) : message;
+    const QString sendable = fitted(message);
+    const QString text = ADOConstanten.integer(QStringLiteral("con_sms_160_tekens")) != 0
+                             ? sendable.left(kMaxLength)
+                             : sendable;
     const SmsForm form =
         ADOConstanten.integer(QStringLiteral("con_sms_gateway")) == 0 ? SmsForm::Post : SmsForm::Get;
     WebPost1.Action = form == SmsForm::Post ? postAction(text, number) : getAction(text, number);
     setTarget(setting("con_sms_server"));
     if (!WebPost1.Send(form == SmsForm::Post ? QStringLiteral("POST") : QStringLiteral("GET")))
         return;
-    const QString reply = WebPost1.Response();
-    QString result = SmsReply::resultText(form, reply);
-    if (result == reply)
-        result = masked(result);
+    const QString result = SmsReply::resultText(form, WebPost1.Response());
     if (!result.isEmpty())
-        m_log.AddLogLine(QStringLiteral(" - SMS taak: ") + result);
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: ") + masked(result));
+}
+
+// The message as Windows-1252 can carry it; what had to change is said in the log before it is sent.
+QString SmsGateway::fitted(const QString& message) const {
+    const AnsiFallback fit = AnsiFallback::fit(message);
+    QStringList changes;
+    if (!fit.replaced.isEmpty())
+        changes.append(QStringLiteral("vervangen ") + fit.replaced);
+    if (!fit.dropped.isEmpty())
+        changes.append(QStringLiteral("weggelaten ") + fit.dropped);
+    if (!changes.isEmpty())
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: tekens die de gateway niet kent: ") +
+                         changes.join(QStringLiteral("; ")));
+    return fit.text;
 }
 
 // Every value is percent-encoded: a "+" in the number or an "&" in the message would otherwise reach a

@@ -38,6 +38,7 @@ public:
     static constexpr int kMaxLength = 160;
 
 private:
+    QString fitted(const QString& message) const;
     QString postAction(const QString& message, const QString& number) const;
     QString getAction(const QString& message, const QString& number) const;
     QString setting(const char* column) const;

@@ -1,5 +1,6 @@
 #include "update/TQdrAppUpdate.h"
 
+#include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "core/Dialogs.h"
 #include "core/ShellActions.h"
@@ -63,6 +64,10 @@ bool TQdrAppUpdate::CheckForUpdate(bool Silent) {
         if (box.UpdatePageURL.isEmpty())
             box.UpdatePageURL = UpdatePageURL;
     }
+    if (!box.Version.isEmpty() && !VersionOrder::isReadable(box.Version))
+        m_services.log.AddLogLine(
+            QStringLiteral(" - Update: de versie \"%1\" op de server is onleesbaar en wordt niet aangeboden")
+                .arg(box.Version));
     // The readme comes whatever the comparison decides, and a failed one leaves its line in the memo.
     if (!box.ReadmeFileURL.isEmpty())
         readReadme(box);

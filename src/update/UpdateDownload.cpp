@@ -1,13 +1,16 @@
 #include "update/UpdateDownload.h"
 
+#include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "core/Dialogs.h"
 #include "core/ShellActions.h"
+#include "update/DiskErrorText.h"
 #include "update/FileDigest.h"
 #include "update/TQdrAppUpdateDownloadBox.h"
 #include "update/TQdrAppUpdateNotifyBox.h"
 #include "update/UpdateHttpClient.h"
 #include "update/UpdateWindowDriver.h"
+#include "update/UpdaterLaunch.h"
 
 #include <QDir>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace zelvan::update {
 
@@ -37,12 +41,12 @@ bool hasControlCharacter(const QString& text) {
 
 UpdateDownload::UpdateDownload(TQdrAppUpdateNotifyBox& notify) : m_notify(notify) {}
 
-QString UpdateDownload::targetName(const QString& url) {
+QString UpdateDownload::targetName(const QString& url, const QString& folder) {
     const QString name = TQdrAppUpdateNotifyBox::FileNameFromURL(url);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        hasControlCharacter(name))
-        throw core::AppError(
-            QStringLiteral("Het downloadadres \"%1\" noemt geen bruikbare bestandsnaam").arg(url));
+    if (name.isEmpty())
+        throw cannotCreate(folder, QStringLiteral("Het downloadadres eindigt zonder bestandsnaam."));
+    if (name == QLatin1String(".") || name == QLatin1String("..") || hasControlCharacter(name))
+        throw cannotCreate(folder + name, QStringLiteral("Dit is geen bruikbare bestandsnaam."));
     return name;
 }
 
@@ -55,14 +59,13 @@ void UpdateDownload::run() {
     });
     TQdrAppUpdateDownloadBox box(m_notify.services().dialogs, m_notify.FileSizeUnit);
     box.setFont(m_notify.font());
-    const QString name = targetName(m_notify.DownloadFileURL);
     const QString folder = m_notify.services().programFolder + QStringLiteral("TempDownloads/");
-    const QString target = folder + name;
+    const QString target = folder + targetName(m_notify.DownloadFileURL, folder);
     if (!QDir(folder).exists())
         throw cannotCreate(target, QStringLiteral("De map bestaat niet."));
     box.HttpCli1->setProxy(m_notify.HttpCli1->proxyHost(), m_notify.HttpCli1->proxyPort());
     box.HttpCli1->setIdleTimeout(m_notify.HttpCli1->idleTimeout());
-    QTemporaryFile part(folder + name + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX.part"));
     if (!part.open())
         throw cannotCreate(target, part.errorString());
     transfer(box, part, target);
@@ -82,28 +85,41 @@ void UpdateDownload::transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& par
                                  ? QStringLiteral("Download bestand")
                                  : QStringLiteral("Download bestand via proxy server (") + proxy +
                                        QLatin1Char(':') + box.HttpCli1->proxyPort() + QLatin1Char(')'));
-    if (maximum == 0)
+    if (maximum == 0) {
+        logRefusal(url, QStringLiteral("de server noemt geen grootte van het bestand"));
         return;
+    }
 
     box.startTransfer();
     m_notify.services().windows.show(box);
     const HttpResponse response = box.HttpCli1->get(url, part, maximum);
-    bool success = !response.failed;
-    if (success)
+    if (!response.failed)
         box.TransferLabel->setText(box.transferText(part.size()));
-    if (box.CancelButton->isEnabled())
-        box.CancelButton->setEnabled(false);
-    else
-        success = false;
+    const bool cancelled = !box.CancelButton->isEnabled();
+    box.CancelButton->setEnabled(false);
     box.Timer1->stop();
     box.ProgressBar1->setValue(box.ProgressBar1->maximum());
-    if (!part.flush())
-        success = false;
+    errno = 0;
+    const bool flushed = part.flush();
+    const int flushError = errno;
     part.close();
-    // A transfer cut short without the server saying so must never reach the updater.
-    success = success && part.size() == maximum && verified(part.fileName());
-    if (!success)
+    if (cancelled)
         return;
+    // Every other refusal leaves one line that says why: nobody may be watching the window.
+    QString refusal;
+    if (response.failed)
+        refusal =
+            QStringLiteral("%1, na %2 van %3 bytes").arg(response.statusLine()).arg(part.size()).arg(maximum);
+    else if (!flushed)
+        refusal = QStringLiteral("Schrijven mislukt: ") + DiskErrorText::of(flushError);
+    else if (part.size() != maximum)
+        refusal = QStringLiteral("%1 van de aangekondigde %2 bytes ontvangen").arg(part.size()).arg(maximum);
+    else if (!verified(part.fileName()))
+        refusal = QStringLiteral("de controlesom klopt niet");
+    if (!refusal.isEmpty()) {
+        logRefusal(url, refusal);
+        return;
+    }
     if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) !=
         0)
         throw cannotCreate(target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -111,35 +127,32 @@ void UpdateDownload::transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& par
     handOver(target);
 }
 
+// Every digest the manifest gives is checked, whichever the configured type: a wrong one means a damaged
+// or replaced file. The configured type also demands its digest. Exact, letter case included: the manifest
+// carries upper-case digits.
+void UpdateDownload::logRefusal(const QString& url, const QString& reason) const {
+    m_notify.services().log.AddLogLine(
+        QStringLiteral(" - Update: download van %1 geweigerd: %2; niets geïnstalleerd").arg(url, reason));
+}
+
 bool UpdateDownload::verified(const QString& path) const {
-    QString expected;
-    switch (m_notify.HashType) {
-    case THashType::None:
-        return true;
-    case THashType::CRC32:
-        expected = m_notify.CRC32Hash;
-        break;
-    case THashType::MD5:
-        expected = m_notify.MD5Hash;
-        break;
-    case THashType::SHA1:
-        expected = m_notify.SHA1Hash;
-        break;
+    const QList<std::pair<THashType, QString>> digests{{THashType::CRC32, m_notify.CRC32Hash},
+                                                       {THashType::MD5, m_notify.MD5Hash},
+                                                       {THashType::SHA1, m_notify.SHA1Hash}};
+    for (const auto& [type, expected] : digests) {
+        if ((expected.isEmpty() && type != m_notify.HashType) || FileDigest::of(path, type) == expected)
+            continue;
+        m_notify.services().dialogs.showError(QStringLiteral("De download is beschadigd."));
+        return false;
     }
-    // Exact, letter case included: the manifest carries upper-case digits.
-    if (FileDigest::of(path, m_notify.HashType) == expected)
-        return true;
-    m_notify.services().dialogs.showError(QStringLiteral("De download is beschadigd."));
-    return false;
+    return true;
 }
 
 void UpdateDownload::handOver(const QString& target) {
     const UpdateServices& services = m_notify.services();
     services.dialogs.showInformation(QStringLiteral("Viruv Zelvan® LiveUpdate gaat nu starten"));
     services.shell.requestQuit();
-    // One argument, the path between single quotes, and no shell that could read anything into it.
-    services.shell.startDetached(services.programFolder + QStringLiteral("ZelvanUpdater"),
-                                 {QLatin1Char('\'') + target + QLatin1Char('\'')});
+    UpdaterLaunch::start(services.shell, services.programFolder, target);
 }
 
 } // namespace zelvan::update

@@ -17,12 +17,14 @@ public:
     explicit UpdateDownload(TQdrAppUpdateNotifyBox& notify);
     void run();
 
-    // The name the file gets in TempDownloads/; an AppError for a name that cannot be one.
-    static QString targetName(const QString& url);
+    // The name the file gets in the folder (TempDownloads/); for an address without a usable file name an
+    // AppError saying "Cannot create file" with the path, as the file system would.
+    static QString targetName(const QString& url, const QString& folder);
 
 private:
     void transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& part, const QString& target);
     bool verified(const QString& path) const;
+    void logRefusal(const QString& url, const QString& reason) const;
     void handOver(const QString& target);
 
     TQdrAppUpdateNotifyBox& m_notify;

@@ -87,8 +87,8 @@ private slots:
         QVERIFY(!m_model->ADOConstanten.active());
     }
 
-    // The last code of the table that stands in the reply as a whole number decides; a reply without one
-    // is logged as it came, an empty reply not at all.
+    // Success only from the success code alone; a failure code at the start, alone or before a text, gives
+    // its text; anything else is an unknown answer, shortened, and an empty reply is not logged.
     void replyMeanings_data() {
         QTest::addColumn<int>("gateway");
         QTest::addColumn<QString>("reply");
@@ -118,18 +118,26 @@ private slots:
             QTest::addRow("post %s", qPrintable(code)) << 0 << code << text;
         for (const auto& [code, text] : get)
             QTest::addRow("get %s", qPrintable(code)) << 1 << code << text;
-        QTest::newRow("code inside a text") << 0 << "Status: 0\r\n"
-                                            << "SMS- bericht met succes verzonden";
-        QTest::newRow("later entry wins") << 1 << "01;97"
-                                          << "SMS- ongeldige gebruikersnaam en/of wachtwoord";
-        QTest::newRow("100 is no code") << 0 << "100"
-                                        << "100";
-        QTest::newRow("101 is no code") << 1 << "101"
-                                        << "101";
-        QTest::newRow("1 is not 01") << 1 << "1"
-                                     << "1";
-        QTest::newRow("no code") << 0 << "OK"
-                                 << "OK";
+        const QString unknown = "SMS- onbekend antwoord van de gateway, niet als verzonden geteld: ";
+        QTest::newRow("code alone, white space around") << 1 << " 01\r\n"
+                                                        << "SMS- bericht met succes verzonden";
+        QTest::newRow("failure code with a text") << 0 << "97: geen krediet"
+                                                  << "SMS- bericht werd niet verzonden, onvoldoende krediet";
+        QTest::newRow("failure code before another") << 1 << "97;01"
+                                                     << "SMS- ongeldige gebruikersnaam en/of wachtwoord";
+        QTest::newRow("success code with a text")
+            << 0 << "0 messages accepted" << unknown + "0 messages accepted";
+        QTest::newRow("number inside a text") << 0 << "Status: 0\r\n" << unknown + "Status: 0";
+        QTest::newRow("html page") << 0
+                                   << "<html>\n<body>\n  <h1>Onderhoud</h1> tot 01:00 uur\n</body></html>\n"
+                                   << unknown +
+                                          "<html> <body> <h1>Onderhoud</h1> tot 01:00 uur </body></html>";
+        QTest::newRow("long reply shortened")
+            << 0 << QString(300, QLatin1Char('x')) << unknown + QString(120, QLatin1Char('x')) + "…";
+        QTest::newRow("100 is no code") << 0 << "100" << unknown + "100";
+        QTest::newRow("1 is not 01") << 1 << "1" << unknown + "1";
+        QTest::newRow("a code of the other form") << 1 << "0" << unknown + "0";
+        QTest::newRow("no code") << 0 << "OK" << unknown + "OK";
         QTest::newRow("empty reply") << 0 << ""
                                      << "";
     }
@@ -164,8 +172,15 @@ private slots:
         QTest::newRow("connection refused") << QStringList() << " - resultaat: Connection refused";
         QTest::newRow("status 500") << QStringList{"--status", "500", "--reason", "Geen toegang voor ge+heim"}
                                     << " - resultaat: 500 Geen toegang voor *****";
-        QTest::newRow("echoed request") << QStringList{"--reply", "ERR userid=zelvan&passw=ge%2Bheim"}
-                                        << " - SMS taak: ERR userid=zelvan&passw=*****";
+        QTest::newRow("echoed request")
+            << QStringList{"--reply", "ERR userid=zelvan&passw=ge%2Bheim"}
+            << " - SMS taak: SMS- onbekend antwoord van de gateway, niet als verzonden geteld: ERR "
+               "userid=zelvan&passw=*****";
+        QTest::newRow("redirect") << QStringList{"--status", "302",        "--reason",
+                                                 "Found",    "--location", "http://127.0.0.1:9/elders",
+                                                 "--reply",  "0"}
+                                  << " - resultaat: 302 doorverwezen naar http://127.0.0.1:9/elders; niet "
+                                     "gevolgd, het verzoek telt als mislukt";
     }
     void failuresAndThePassword() {
         QFETCH(QStringList, serverArguments);
@@ -176,6 +191,21 @@ private slots:
         settings(0, gatewayAt(server ? server->port() : unusedPort()));
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(), QStringList{QStringLiteral("09:05") + logged});
+        // One request only: a redirect is not followed.
+        if (server)
+            QCOMPARE(server->requests().count("HTTP/1.1\r\n"), 1);
+    }
+
+    // Characters Windows-1252 lacks go as their closest Latin letter or not at all, and the log says which.
+    void charactersOutsideWindows1252() {
+        WebPostServer server({"--reply", "0"});
+        settings(0, gatewayAt(server.port()));
+        m_gateway->VerzendenSMSViaGateway(QStringLiteral("Łódź Ελλάδα 日本 Ș ı"), QStringLiteral("+316"));
+        QVERIFY2(server.requestLine().contains("&text=L%F3dz%20%20%20S%20i&gsm="), server.requestLine());
+        QCOMPARE(m_log->lines(),
+                 (QStringList{QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden"),
+                              QStringLiteral("09:05 - SMS taak: tekens die de gateway niet kent: vervangen "
+                                             "Ł→L, ź→z, Ș→S, ı→i; weggelaten Ελάδα日本")}));
     }
 
     // A bare host name takes the poster's own port, also after a message to a gateway that named its port.
