@@ -7,7 +7,6 @@
 #include "update/DiskErrorText.h"
 #include "update/FileDigest.h"
 #include "update/TQdrAppUpdateDownloadBox.h"
-#include "update/TQdrAppUpdateNotifyBox.h"
 #include "update/UpdateHttpClient.h"
 #include "update/UpdateWindowDriver.h"
 #include "update/UpdaterLaunch.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
@@ -39,10 +37,29 @@ bool hasControlCharacter(const QString& text) {
 }
 } // namespace
 
-UpdateDownload::UpdateDownload(TQdrAppUpdateNotifyBox& notify) : m_notify(notify) {}
+UpdateDownload::UpdateDownload(const UpdateServices& services, const UpdateOffer& offer, const QFont& font)
+    : m_services(services), m_offer(offer), m_font(font) {}
+
+QString UpdateDownload::FileNameFromURL(const QString& url) {
+    return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+qint64 UpdateDownload::GetRemoteFileSize(UpdateHttpClient& client, const QString& url) {
+    const HttpResponse response = client.head(url);
+    if (response.failed)
+        return 0;
+    for (const auto& [name, value] : response.headers) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int size = value.trimmed().toInt(&ok);
+        return ok && size > 0 ? size : 0;
+    }
+    return 0;
+}
 
 QString UpdateDownload::targetName(const QString& url, const QString& folder) {
-    const QString name = TQdrAppUpdateNotifyBox::FileNameFromURL(url);
+    const QString name = FileNameFromURL(url);
     if (name.isEmpty())
         throw cannotCreate(folder, QStringLiteral("Het downloadadres eindigt zonder bestandsnaam."));
     if (name == QLatin1String(".") || name == QLatin1String("..") || hasControlCharacter(name))
@@ -51,20 +68,14 @@ QString UpdateDownload::targetName(const QString& url, const QString& folder) {
 }
 
 void UpdateDownload::run() {
-    // The window stays open behind the download window, but no second download may start from it.
-    m_notify.setButtonsEnabled(false);
-    const auto closeNotify = qScopeGuard([this] {
-        m_notify.setButtonsEnabled(true);
-        m_notify.close();
-    });
-    TQdrAppUpdateDownloadBox box(m_notify.services().dialogs, m_notify.FileSizeUnit);
-    box.setFont(m_notify.font());
-    const QString folder = m_notify.services().programFolder + QStringLiteral("TempDownloads/");
-    const QString target = folder + targetName(m_notify.DownloadFileURL, folder);
+    TQdrAppUpdateDownloadBox box(m_services.dialogs, m_offer.fileSizeUnit);
+    box.setFont(m_font);
+    const QString folder = m_services.programFolder + QStringLiteral("TempDownloads/");
+    const QString target = folder + targetName(m_offer.manifest.DownloadFileURL, folder);
     if (!QDir(folder).exists())
         throw cannotCreate(target, QStringLiteral("De map bestaat niet."));
-    box.HttpCli1->setProxy(m_notify.HttpCli1->proxyHost(), m_notify.HttpCli1->proxyPort());
-    box.HttpCli1->setIdleTimeout(m_notify.HttpCli1->idleTimeout());
+    box.HttpCli1->setProxy(m_offer.proxyHost, m_offer.proxyPort);
+    box.HttpCli1->setIdleTimeout(m_offer.idleTimeoutMs);
     QTemporaryFile part(target + QStringLiteral(".XXXXXX.part"));
     if (!part.open())
         throw cannotCreate(target, part.errorString());
@@ -72,11 +83,11 @@ void UpdateDownload::run() {
 }
 
 void UpdateDownload::transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& part, const QString& target) {
-    const QString url = m_notify.DownloadFileURL;
-    box.FileLabel->setText(TQdrAppUpdateNotifyBox::FileNameFromURL(url));
+    const QString url = m_offer.manifest.DownloadFileURL;
+    box.FileLabel->setText(FileNameFromURL(url));
     box.ProgressBar1->setValue(0);
     box.StatusLabel->setText(QStringLiteral("Zoek naar bestandsinformatie"));
-    const qint64 maximum = TQdrAppUpdateNotifyBox::GetRemoteFileSize(*box.HttpCli1, url);
+    const qint64 maximum = GetRemoteFileSize(*box.HttpCli1, url);
     box.ProgressBar1->setMaximum(static_cast<int>(maximum));
     box.TransferLabel->setText(box.transferText(0));
     box.CancelButton->setEnabled(true);
@@ -91,7 +102,7 @@ void UpdateDownload::transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& par
     }
 
     box.startTransfer();
-    m_notify.services().windows.show(box);
+    m_services.windows.show(box);
     const HttpResponse response = box.HttpCli1->get(url, part, maximum);
     if (!response.failed)
         box.TransferLabel->setText(box.transferText(part.size()));
@@ -131,25 +142,26 @@ void UpdateDownload::transfer(TQdrAppUpdateDownloadBox& box, QTemporaryFile& par
 // or replaced file. The configured type also demands its digest. Exact, letter case included: the manifest
 // carries upper-case digits.
 void UpdateDownload::logRefusal(const QString& url, const QString& reason) const {
-    m_notify.services().log.AddLogLine(
+    m_services.log.AddLogLine(
         QStringLiteral(" - Update: download van %1 geweigerd: %2; niets geïnstalleerd").arg(url, reason));
 }
 
 bool UpdateDownload::verified(const QString& path) const {
-    const QList<std::pair<THashType, QString>> digests{{THashType::CRC32, m_notify.CRC32Hash},
-                                                       {THashType::MD5, m_notify.MD5Hash},
-                                                       {THashType::SHA1, m_notify.SHA1Hash}};
+    const UpdateManifest& manifest = m_offer.manifest;
+    const QList<std::pair<THashType, QString>> digests{{THashType::CRC32, manifest.CRC32Hash},
+                                                       {THashType::MD5, manifest.MD5Hash},
+                                                       {THashType::SHA1, manifest.SHA1Hash}};
     for (const auto& [type, expected] : digests) {
-        if ((expected.isEmpty() && type != m_notify.HashType) || FileDigest::of(path, type) == expected)
+        if ((expected.isEmpty() && type != m_offer.hashType) || FileDigest::of(path, type) == expected)
             continue;
-        m_notify.services().dialogs.showError(QStringLiteral("De download is beschadigd."));
+        m_services.dialogs.showError(QStringLiteral("De download is beschadigd."));
         return false;
     }
     return true;
 }
 
 void UpdateDownload::handOver(const QString& target) {
-    const UpdateServices& services = m_notify.services();
+    const UpdateServices& services = m_services;
     services.dialogs.showInformation(QStringLiteral("Viruv Zelvan® LiveUpdate gaat nu starten"));
     services.shell.requestQuit();
     UpdaterLaunch::start(services.shell, services.programFolder, target);

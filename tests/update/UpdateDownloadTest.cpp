@@ -52,8 +52,8 @@ class UpdateDownloadTest : public QObject {
     std::unique_ptr<TQdrAppUpdateNotifyBox> notifyBox(const QString& url) {
         auto box = std::make_unique<TQdrAppUpdateNotifyBox>(
             UpdateServices{programFolder(), m_dialogs, m_shell, m_windows, m_log});
-        box->DownloadFileURL = url;
-        box->HttpCli1->setIdleTimeout(1000);
+        box->Offer.manifest.DownloadFileURL = url;
+        box->Offer.idleTimeoutMs = 1000;
         return box;
     }
     QStringList dialogs() const {
@@ -149,11 +149,11 @@ private slots:
         server.setRoutes({{"/rel/ZelvanVODO.tar.gz", route}});
         const QString url = server.url("/rel/ZelvanVODO.tar.gz");
         auto box = notifyBox(url);
-        box->HashType = hashType;
-        box->SHA1Hash = sha1;
-        (hashType == THashType::MD5    ? box->MD5Hash
-         : hashType == THashType::SHA1 ? box->SHA1Hash
-                                       : box->CRC32Hash) = digest;
+        box->Offer.hashType = hashType;
+        box->Offer.manifest.SHA1Hash = sha1;
+        (hashType == THashType::MD5    ? box->Offer.manifest.MD5Hash
+         : hashType == THashType::SHA1 ? box->Offer.manifest.SHA1Hash
+                                       : box->Offer.manifest.CRC32Hash) = digest;
         m_windows.cancelAfterBytes = cancelAfter;
         const qsizetype logLines = m_log.lines().size();
         box->DownloadButtonClick();
