@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/ProgramName.h"
+#include "app/SmsSettingsReader.h"
 #include "app/TerminationSignals.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
@@ -71,7 +72,8 @@ void Program::setupSms(core::Dialogs& dialogs) {
     m_webPost->OnError = [this](QObject* sender, const QString& text, int code) {
         m_sms->WebPost1Error(sender, text, code);
     };
-    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *m_webPost, m_log);
+    m_sms = std::make_unique<sms::SmsGateway>([this] { return readSmsSettings(m_data.ADOConstanten); },
+                                              *m_webPost, m_log);
 }
 
 void Program::create() {

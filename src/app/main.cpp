@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
+#include "app/SelfCheck.h"
 #include "app/StandardErrorLog.h"
 #include "app/THoofdscherm.h"
 #include "app/TerminationSignals.h"
@@ -10,6 +11,7 @@
 #include "core/AppError.h"
 #include "core/Clock.h"
 #include "core/LoggingDialogs.h"
+#include "update/UnfinishedUpdate.h"
 
 #include <QCommandLineParser>
 #include <QScopeGuard>
@@ -26,10 +28,11 @@ using namespace zelvan::app;
 namespace {
 // How a start runs the program, chosen on its command line.
 enum class RunMode {
-    Desktop,  // the window and its tray icon
-    Headless, // the scheduler alone: no window, display or tray, and no box waits for a click
-    RunOnce,  // one scheduling tick as headless, then the end; the exit status says whether all went out
-    Status,   // the delivery ledger printed, then the end; the exit status says whether a person is needed
+    Desktop,   // the window and its tray icon
+    Headless,  // the scheduler alone: no window, display or tray, and no box waits for a click
+    RunOnce,   // one scheduling tick as headless, then the end; the exit status says whether all went out
+    Status,    // the delivery ledger printed, then the end; the exit status says whether a person is needed
+    SelfCheck, // the updater's check of a new release: version and settings read, nothing else
 };
 
 // A due report was not made or not mailed, or the tick failed; with --status: a delivery failed or unknown.
@@ -43,9 +46,9 @@ void print(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-// Read before the application object exists: the mode chooses its kind, and help or a
-// wrong option needs no display. Help and errors end the process here.
-RunMode readCommandLine(int argc, char* argv[]) {
+// Read before the application object exists: the mode chooses its kind, and help or a wrong option needs
+// no display. Help and errors end the process here.
+RunMode readCommandLine(int argc, char* argv[], QString& selfCheckFolder) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         programCaption() + QStringLiteral(": rapporten volgens planning, SMS-test en live update."));
@@ -63,17 +66,27 @@ RunMode readCommandLine(int argc, char* argv[]) {
             "en met het logboek op de standaardfout, en stopt. Afsluitstatus 0 alleen als elk "
             "rapport dat aan de beurt was, gemaakt en verzonden is. Het instellingenbestand blijft "
             "zoals het was."));
+    const QCommandLineOption selfCheck(
+        QStringLiteral("self-check"),
+        QStringLiteral("Leest de versie en het instellingenbestand (van de programmamap of van de map die "
+                       "volgt), meldt \"ZelvanVODO <versie>\" en stopt met 0; verandert niets."));
     const QCommandLineOption status(
         QStringLiteral("status"),
         QStringLiteral("Toont de open leveringen (mislukt, onbekend, bezig) en de laatste leveringen uit "
                        "het leveringsregister, een regel per levering, en stopt. Afsluitstatus 0 alleen als "
                        "geen levering mislukt of onbekend is."));
-    parser.addOptions({help, headless, runOnce, status});
+    parser.addOptions({help, headless, runOnce, status, selfCheck});
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const bool understood = parser.parse(arguments) && parser.positionalArguments().isEmpty();
+    const bool parsed = parser.parse(arguments);
+    const qsizetype positional = parser.positionalArguments().size();
+    const bool understood = parsed && (positional == 0 || (parser.isSet(selfCheck) && positional == 1));
     if (understood && !parser.isSet(help)) {
+        if (parser.isSet(selfCheck)) {
+            selfCheckFolder = parser.positionalArguments().value(0);
+            return RunMode::SelfCheck;
+        }
         if (parser.isSet(runOnce))
             return RunMode::RunOnce;
         if (parser.isSet(status))
@@ -142,6 +155,7 @@ int runWithoutWindow(RunMode mode, EventGuard& eventGuard, const QString& progra
     }
     case RunMode::Desktop:
     case RunMode::Headless:
+    case RunMode::SelfCheck: // answered before the application object exists
         break;
     }
     return QCoreApplication::exec();
@@ -149,7 +163,12 @@ int runWithoutWindow(RunMode mode, EventGuard& eventGuard, const QString& progra
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const RunMode mode = readCommandLine(argc, argv);
+    QString selfCheckFolder;
+    const RunMode mode = readCommandLine(argc, argv, selfCheckFolder);
+    // Needs no application object at all, so it loads no plugin and no display library.
+    if (mode == RunMode::SelfCheck)
+        return SelfCheck::run(selfCheckFolder);
+    zelvan::update::UnfinishedUpdate::handOver(argc, argv);
     // Only the window needs a display: a run without one loads no platform plugin at all, so a server needs
     // no display libraries at work.
     std::unique_ptr<ZelvanApplication> desktop;
