@@ -155,7 +155,7 @@ void Program::end() {
 }
 
 void Program::testConnection() {
-    m_connectionTest.Button3Click();
+    m_connectionTest.run();
 }
 
 void Program::sendSms(const QString& message, const QString& number) {
@@ -164,11 +164,11 @@ void Program::sendSms(const QString& message, const QString& number) {
 
 void Program::logTransaction(int ritstaat, int rit, int wagen, int chauffeur, int code,
                              const QString& opmerking) {
-    m_transactionLog.LogTransactie(ritstaat, rit, wagen, chauffeur, code, opmerking);
+    m_transactionLog.write(ritstaat, rit, wagen, chauffeur, code, opmerking);
 }
 
 bool Program::exportInvoice(const QString& layoutFile, const QString& pdfFile) {
-    return m_invoiceExport.DoShowInvoiceAsPDF(layoutFile, pdfFile);
+    return m_invoiceExport.writePdf(layoutFile, pdfFile);
 }
 
 } // namespace zelvan::app

@@ -72,7 +72,7 @@ void ScheduledWork::run(const ProgramSettings& settings, const QString& version,
         // A tick that leaves the timer alone leaves it running with the period it had.
         m_parts->timer.setInterval(timerIntervalMs);
         m_parts->timer.start();
-        const reports::ReportTick::Result tick = m_parts->scheduler.TransparantiesTimer();
+        const reports::ReportTick::Result tick = m_parts->scheduler.runTick();
         outcome.run = tick.run;
         outcome.mailed = tick.mailed;
         outcome.complete = tick.complete();

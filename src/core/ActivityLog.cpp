@@ -39,7 +39,7 @@ void ActivityLog::AddLogLine(const QString& text) {
     });
 }
 
-void ActivityLog::ApplicationEvents1Exception(const std::exception& error) {
+void ActivityLog::logFailure(const std::exception& error) {
     const auto* appError = dynamic_cast<const AppError*>(&error);
     AddLogLine(QStringLiteral(" - ") + (appError ? appError->message() : QString::fromUtf8(error.what())));
 }
@@ -56,9 +56,9 @@ void ActivityLog::guard(const std::function<void()>& handler) noexcept {
         handler();
     } catch (const SilentAbort&) {
     } catch (const std::exception& error) {
-        ApplicationEvents1Exception(error);
+        logFailure(error);
     } catch (...) {
-        ApplicationEvents1Exception(AppError(QStringLiteral("Onbekende fout")));
+        logFailure(AppError(QStringLiteral("Onbekende fout")));
     }
 }
 

@@ -24,7 +24,7 @@ public:
     // the log's own thread, where it arrives after every line that thread handed over before it.
     void AddLogLine(const QString& text);
     // The application-wide handler: one line " - " + message, nothing else.
-    void ApplicationEvents1Exception(const std::exception& error);
+    void logFailure(const std::exception& error);
     // Replaces the whole log with a bare text (the failed connection test does this); from another thread
     // as AddLogLine.
     void replaceAll(const QString& text);

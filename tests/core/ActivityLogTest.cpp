@@ -28,7 +28,7 @@ private slots:
         ActivityLog log(clock);
         log.AddLogLine(
             QStringLiteral("550 eerste\r\ntweede\rderde\nvierde\u2028vijfde\tzesde\x1b[2Jzevende"));
-        log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed\r\n")));
+        log.logFailure(AppError(QStringLiteral("Login failed\r\n")));
         QCOMPARE(log.lines(), (QStringList{"09:05 - Login failed ",
                                            "09:05550 eerste tweede derde vierde vijfde zesde [2Jzevende"}));
     }
@@ -66,7 +66,7 @@ private slots:
         ActivityLog log(clock);
         log.AddLogLine(QStringLiteral(" - old"));
         log.replaceAll(QStringLiteral("Login failed"));
-        log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed")));
+        log.logFailure(AppError(QStringLiteral("Login failed")));
         QCOMPARE(log.lines(), (QStringList{"09:05 - Login failed", "Login failed"}));
     }
 
