@@ -257,11 +257,14 @@ private slots:
     // for. The database driver is, which shows that the plugin loader reports what it loads.
     void runsWithoutWindowLoadNoPlatformPlugin_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("run-once") << QStringList{QStringLiteral("--run-once")};
-        QTest::newRow("headless") << kHeadless;
+        QTest::addColumn<bool>("endsItself");
+        QTest::newRow("run-once") << QStringList{QStringLiteral("--run-once")} << true;
+        QTest::newRow("headless") << kHeadless << false;
+        QTest::newRow("status") << QStringList{QStringLiteral("--status")} << true;
     }
     void runsWithoutWindowLoadNoPlatformPlugin() {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, endsItself);
         DbFixture database;
         database.sqlite(
             QStringLiteral("insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam) values (1, 'Taxi')"));
@@ -272,11 +275,17 @@ private slots:
         program.setProcessEnvironment(environment);
         program.start(programPath(), arguments);
         QByteArray output;
-        // The first tick, 15 s after a headless start, opens the database.
-        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("sqldrivers"), 60000);
-        if (program.state() != QProcess::NotRunning)
+        if (endsItself) {
+            // A stop would end a run-once early, and with a failure.
+            QVERIFY(program.waitForFinished(60000));
+        } else {
+            // The first tick, 15 s after a headless start, opens the database.
+            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("sqldrivers"),
+                                     60000);
             terminate(program);
+        }
         output += program.readAllStandardError();
+        QVERIFY2(output.contains("sqldrivers"), output.constData());
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(!output.contains("platforms"), output.constData());
     }
