@@ -18,6 +18,7 @@ class PeriodClaim;
 
 namespace zelvan::reports {
 
+class DeliveryEvents;
 struct Subscription;
 struct TickInputs;
 
@@ -41,6 +42,7 @@ public:
         ReportDelivery& delivery;
         core::ActivityLog& log;
         const core::Clock& clock;
+        DeliveryEvents* events = nullptr;
     };
     // What one tick did: the deliveries it attempted and how many of them the server took; halted when
     // it claimed nothing because of the clocks or the database.
