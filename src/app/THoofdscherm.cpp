@@ -1,14 +1,17 @@
 #include "app/THoofdscherm.h"
 
 #include "app/Artwork.h"
+#include "app/DeliveriesTab.h"
 #include "app/LogMemo.h"
 #include "app/ProgramName.h"
 #include "app/QtShellActions.h"
 #include "app/SettingsStore.h"
+#include "app/TrayStatus.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
 #include "core/Clock.h"
 #include "reports/DeliveryStatus.h"
+#include "reports/TickInputs.h"
 #include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
@@ -20,11 +23,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 
@@ -73,7 +78,7 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
       m_connectionTest(ADO, dialogs, m_log),
       m_ledger(ADO, QSysInfo::machineHostName() + QLatin1Char(':') +
                         QString::number(QCoreApplication::applicationPid())),
-      m_claim(ADO), m_mailer(m_log, m_clock) {
+      m_claim(ADO), m_mailer(m_log, m_clock), m_deliveryOverview(ADO) {
     m_ui.setupUi(this);
     LogMemo::follow(m_log, *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
@@ -84,7 +89,12 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
     setupReports(dialogs);
     VersionInfoReader1 = new VersionInfoReader(this);
     VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
-    setupLiveUpdate(dialogs, shell);
+    if (!shell) {
+        m_desktop = std::make_unique<QtShellActions>();
+        shell = m_desktop.get();
+    }
+    setupLiveUpdate(dialogs, *shell);
+    setupDeliveries(*shell);
     setupSms(dialogs);
     m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
                                                  QStringLiteral("Hoofdscherm"), storedProperties());
@@ -103,10 +113,12 @@ void THoofdscherm::setupReports(core::Dialogs& dialogs) {
     using namespace reports;
     m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1,
                                                                m_log, dialogs, m_clock, m_programFolder});
-    m_delivery = std::make_unique<ReportDelivery>(
-        ReportDelivery::Parts{*m_reportRun, m_mailer, m_ledger, m_log, m_clock, m_programFolder});
+    m_delivery = std::make_unique<ReportDelivery>(ReportDelivery::Parts{
+        *m_reportRun, m_mailer, m_ledger, m_log, m_clock, m_programFolder, &m_deliveryEvents});
     m_tick = std::make_unique<ReportTick>(
-        ReportTick::Parts{m_data, ADO, m_ledger, m_claim, *m_delivery, m_log, m_clock});
+        ReportTick::Parts{m_data, ADO, m_ledger, m_claim, *m_delivery, m_log, m_clock, &m_deliveryEvents});
+    m_manualDelivery = std::make_unique<ManualDelivery>(
+        ManualDelivery::Parts{m_data, m_ledger, m_claim, *m_delivery, m_log, m_clock});
     m_scheduler = std::make_unique<ReportScheduler>(
         m_data, *m_tick, *Transparanties,
         ReportScheduler::Controls{[this] { refreshCaption(); },
@@ -131,13 +143,9 @@ reports::RetryWaits THoofdscherm::retryWaits() {
     return reports::RetryWaits();
 }
 
-void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
-    if (!shell) {
-        m_desktop = std::make_unique<QtShellActions>();
-        shell = m_desktop.get();
-    }
+void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions& shell) {
     QdrAppUpdate1 =
-        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+        new update::TQdrAppUpdate({m_programFolder, dialogs, shell, m_updateWindows, m_log}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -157,6 +165,44 @@ void THoofdscherm::setupSms(core::Dialogs& dialogs) {
         WebPost1Error(sender, text, code);
     };
     m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+}
+
+// The tab shows the ledger, the tray whether it needs a person; both follow every write of the scheduled
+// work, and what a person asks for on the tab is done by the same delivery as a tick's.
+void THoofdscherm::setupDeliveries(core::ShellActions& shell) {
+    m_deliveriesTab = new DeliveriesTab(m_deliveryOverview, shell);
+    m_ui.RzPageControl1->insertTab(2, m_deliveriesTab, QStringLiteral("Verzendingen"));
+    connect(&m_deliveryEvents, &reports::DeliveryEvents::ledgerChanged, this,
+            [this] { m_log.guard([this] { deliveriesChanged(); }); });
+    connect(&m_deliveryEvents, &reports::DeliveryEvents::givenUp, this,
+            [this](const QString& description) { m_trayStatus->announceGivenUp(description); });
+    connect(m_deliveriesTab, &DeliveriesTab::resendRequested, this, [this](int deliveryId) {
+        deliverByHand([this, deliveryId](const reports::TickInputs& inputs) {
+            m_manualDelivery->resend(deliveryId, inputs);
+        });
+    });
+    connect(m_deliveriesTab, &DeliveriesTab::sendNowRequested, this, [this](int subscriptionId) {
+        deliverByHand([this, subscriptionId](const reports::TickInputs& inputs) {
+            m_manualDelivery->sendNow(subscriptionId, inputs);
+        });
+    });
+}
+
+void THoofdscherm::deliverByHand(const std::function<void(const reports::TickInputs&)>& delivery) {
+    // As a tick, it lets events through while it works: no tick may start meanwhile.
+    const bool scheduled = Transparanties->isActive();
+    Transparanties->stop();
+    m_deliveriesTab->setSending(true);
+    m_log.guard([this, &delivery] { delivery(m_scheduler->readInputs()); });
+    m_deliveriesTab->setSending(false);
+    if (scheduled)
+        Transparanties->start();
+    m_log.guard([this] { deliveriesChanged(); });
+}
+
+void THoofdscherm::deliveriesChanged() {
+    m_deliveriesTab->refresh();
+    m_trayStatus->setAttention(m_deliveryOverview.needingAttention());
 }
 
 THoofdscherm::~THoofdscherm() {
@@ -179,6 +225,7 @@ void THoofdscherm::setupTray() {
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
     RzTrayIcon1->setToolTip(QStringLiteral("Viruv Zelvan"));
     RzTrayIcon1->setContextMenu(PopupMenu1);
+    m_trayStatus = std::make_unique<TrayStatus>(*RzTrayIcon1);
 }
 
 template <typename Sender, typename Signal>
@@ -237,7 +284,7 @@ QString THoofdscherm::versionCaption() const {
 
 void THoofdscherm::setCaption(const QString& caption) {
     setWindowTitle(caption);
-    RzTrayIcon1->setToolTip(caption);
+    m_trayStatus->setCaption(caption);
 }
 
 void THoofdscherm::Button3Click() {
@@ -275,6 +322,9 @@ void THoofdscherm::TrackTransparantieChange() {
 }
 
 void THoofdscherm::TransparantiesTimer() {
+    // The tick lets events through between its reports: the tab must not start a delivery meanwhile.
+    m_deliveriesTab->setSending(true);
+    const auto done = qScopeGuard([this] { m_deliveriesTab->setSending(false); });
     m_scheduler->TransparantiesTimer();
 }
 

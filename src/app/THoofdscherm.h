@@ -5,12 +5,15 @@
 #include "core/ActivityLog.h"
 #include "db/DataModel.h"
 #include "db/DeliveryLedger.h"
+#include "db/DeliveryOverview.h"
 #include "db/MainConnection.h"
 #include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "db/TransactionLog.h"
 #include "engine/ReportEngine.h"
+#include "reports/DeliveryEvents.h"
 #include "reports/InvoiceExport.h"
+#include "reports/ManualDelivery.h"
 #include "reports/ReportDelivery.h"
 #include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
@@ -20,6 +23,7 @@
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -44,7 +48,9 @@ class TQdrAppUpdate;
 
 namespace zelvan::app {
 
+class DeliveriesTab;
 class SettingsStore;
+class TrayStatus;
 class VersionInfoReader;
 struct StoredProperty;
 
@@ -63,6 +69,8 @@ public:
     const THoofdschermUi& ui() const { return m_ui; }
     core::ActivityLog& log() { return m_log; }
     QSystemTrayIcon& trayIcon() { return *RzTrayIcon1; }
+    const TrayStatus& trayStatus() const { return *m_trayStatus; }
+    DeliveriesTab& deliveriesTab() { return *m_deliveriesTab; }
     QMenu& popupMenu() { return *PopupMenu1; }
     QTimer& transparantiesTimer() { return *Transparanties; }
     db::MainConnection& ado() { return ADO; }
@@ -114,7 +122,11 @@ private:
     void setupReports(core::Dialogs& dialogs);
     reports::RetryWaits retryWaits();
     db::DatabaseSettings databaseSettings() const;
-    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
+    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions& shell);
+    void setupDeliveries(core::ShellActions& shell);
+    // Runs a delivery a person asked for on the "Verzendingen" tab.
+    void deliverByHand(const std::function<void(const reports::TickInputs&)>& delivery);
+    void deliveriesChanged();
     void setupSms(core::Dialogs& dialogs);
 
     QString m_programFolder;
@@ -134,6 +146,11 @@ private:
     std::unique_ptr<reports::ReportDelivery> m_delivery;
     std::unique_ptr<reports::ReportTick> m_tick;
     std::unique_ptr<reports::ReportScheduler> m_scheduler;
+    reports::DeliveryEvents m_deliveryEvents;
+    db::DeliveryOverview m_deliveryOverview;
+    std::unique_ptr<reports::ManualDelivery> m_manualDelivery;
+    DeliveriesTab* m_deliveriesTab = nullptr;
+    std::unique_ptr<TrayStatus> m_trayStatus;
     // The waits between the attempts at a report that could not be sent, as the settings file has them.
     QString m_retryWaits = reports::RetryWaits::standardText();
     std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
