@@ -6,6 +6,7 @@
 #include "app/ProgramName.h"
 #include "app/QtShellActions.h"
 #include "app/SettingsStore.h"
+#include "app/SmsSettingsReader.h"
 #include "app/TrayStatus.h"
 #include "app/VersionInfoReader.h"
 #include "app/WorkingFolders.h"
@@ -164,7 +165,8 @@ void THoofdscherm::setupSms(core::Dialogs& dialogs) {
     WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
         WebPost1Error(sender, text, code);
     };
-    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
+    m_sms = std::make_unique<sms::SmsGateway>([this] { return readSmsSettings(m_data.ADOConstanten); },
+                                              *WebPost1, m_log);
 }
 
 // The tab shows the ledger, the tray whether it needs a person; both follow every write of the scheduled

@@ -2,6 +2,7 @@
 #include "app/LogFile.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
+#include "app/SelfCheck.h"
 #include "app/StandardErrorLog.h"
 #include "app/THoofdscherm.h"
 #include "app/TerminationSignals.h"
@@ -9,6 +10,7 @@
 #include "core/AppError.h"
 #include "core/Clock.h"
 #include "core/LoggingDialogs.h"
+#include "update/UnfinishedUpdate.h"
 
 #include <QCommandLineParser>
 #include <QSessionManager>
@@ -23,10 +25,11 @@ using namespace zelvan::app;
 namespace {
 // How a start runs the program, chosen on its command line.
 enum class RunMode {
-    Desktop,  // the window and its tray icon
-    Headless, // the scheduler alone: no window, display or tray, and no box waits for a click
-    RunOnce,  // one scheduling tick as headless, then the end; the exit status says whether all went out
-    Status,   // the delivery ledger printed, then the end; the exit status says whether a person is needed
+    Desktop,   // the window and its tray icon
+    Headless,  // the scheduler alone: no window, display or tray, and no box waits for a click
+    RunOnce,   // one scheduling tick as headless, then the end; the exit status says whether all went out
+    Status,    // the delivery ledger printed, then the end; the exit status says whether a person is needed
+    SelfCheck, // the updater's check of a new release: version and settings read, nothing else
 };
 
 // A due report was not made or not mailed, or the tick failed; with --status: a delivery failed or unknown.
@@ -42,7 +45,7 @@ void print(FILE* stream, const QString& text) {
 
 // Read before the application object exists: a headless run must choose its platform first, and help or a
 // wrong option needs no display. Help and errors end the process here.
-RunMode readCommandLine(int argc, char* argv[]) {
+RunMode readCommandLine(int argc, char* argv[], QString& selfCheckFolder) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         programCaption() + QStringLiteral(": rapporten volgens planning, SMS-test en live update."));
@@ -60,17 +63,27 @@ RunMode readCommandLine(int argc, char* argv[]) {
             "en met het logboek op de standaardfout, en stopt. Afsluitstatus 0 alleen als elk "
             "rapport dat aan de beurt was, gemaakt en verzonden is. Het instellingenbestand blijft "
             "zoals het was."));
+    const QCommandLineOption selfCheck(
+        QStringLiteral("self-check"),
+        QStringLiteral("Leest de versie en het instellingenbestand (van de programmamap of van de map die "
+                       "volgt), meldt \"ZelvanVODO <versie>\" en stopt met 0; verandert niets."));
     const QCommandLineOption status(
         QStringLiteral("status"),
         QStringLiteral("Toont de open leveringen (mislukt, onbekend, bezig) en de laatste leveringen uit "
                        "het leveringsregister, een regel per levering, en stopt. Afsluitstatus 0 alleen als "
                        "geen levering mislukt of onbekend is."));
-    parser.addOptions({help, headless, runOnce, status});
+    parser.addOptions({help, headless, runOnce, status, selfCheck});
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const bool understood = parser.parse(arguments) && parser.positionalArguments().isEmpty();
+    const bool parsed = parser.parse(arguments);
+    const qsizetype positional = parser.positionalArguments().size();
+    const bool understood = parsed && (positional == 0 || (parser.isSet(selfCheck) && positional == 1));
     if (understood && !parser.isSet(help)) {
+        if (parser.isSet(selfCheck)) {
+            selfCheckFolder = parser.positionalArguments().value(0);
+            return RunMode::SelfCheck;
+        }
         if (parser.isSet(runOnce))
             return RunMode::RunOnce;
         if (parser.isSet(status))
@@ -100,7 +113,11 @@ void refuseStart(RunMode mode, const QString& message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const RunMode mode = readCommandLine(argc, argv);
+    QString selfCheckFolder;
+    const RunMode mode = readCommandLine(argc, argv, selfCheckFolder);
+    if (mode == RunMode::SelfCheck)
+        return SelfCheck::run(selfCheckFolder);
+    zelvan::update::UnfinishedUpdate::handOver(argc, argv);
     // The offscreen platform needs no display, so the service also runs where no desktop session exists.
     if (mode != RunMode::Desktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -147,6 +164,7 @@ int main(int argc, char* argv[]) {
         Hoofdscherm.show();
         break;
     case RunMode::Headless:
+    case RunMode::SelfCheck: // answered before the application object exists
         // Neither window nor tray icon: the offscreen platform has no tray to show it in.
         break;
     case RunMode::RunOnce: {

@@ -5,9 +5,9 @@
 #include "core/Dialogs.h"
 #include "db/DataModel.h"
 #include "db/ReportConnection.h"
+#include "db/StoredLetter.h"
 #include "engine/ReportEngine.h"
 #include "mail/CoveringLetter.h"
-#include "mail/StoredLetter.h"
 #include "reports/Subscription.h"
 
 #include <QCoreApplication>
@@ -17,11 +17,11 @@
 namespace zelvan::reports {
 
 using core::errorMessage;
+using db::readStoredLetter;
 using db::ReportConnection;
 using engine::PdfExportFilter;
 using mail::CompanySettings;
 using mail::CoveringLetter;
-using mail::readStoredLetter;
 using mail::ReportMail;
 
 ReportRun::ReportRun(Parts parts) : m_parts(std::move(parts)) {}
