@@ -65,9 +65,7 @@ QVariant DeliveriesModel::data(const QModelIndex& index, int role) const {
     const db::LedgerEntry& entry = m_entries[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return text(entry, index.column());
-    case Qt::ToolTipRole:
-        // The cells are narrow: the whole text on hovering.
+    case Qt::ToolTipRole: // the cells are narrow: the whole text on hovering
         return text(entry, index.column());
     case Qt::BackgroundRole:
         if (entry.state == QLatin1String("unknown"))
