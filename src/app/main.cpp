@@ -1,5 +1,6 @@
 #include "app/InstanceLock.h"
 #include "app/LogFile.h"
+#include "app/Program.h"
 #include "app/ProgramName.h"
 #include "app/QtDialogs.h"
 #include "app/SelfCheck.h"
@@ -13,11 +14,13 @@
 #include "update/UnfinishedUpdate.h"
 
 #include <QCommandLineParser>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace zelvan::core;
 using namespace zelvan::app;
@@ -43,8 +46,8 @@ void print(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-// Read before the application object exists: a headless run must choose its platform first, and help or a
-// wrong option needs no display. Help and errors end the process here.
+// Read before the application object exists: the mode chooses its kind, and help or a wrong option needs
+// no display. Help and errors end the process here.
 RunMode readCommandLine(int argc, char* argv[], QString& selfCheckFolder) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -110,22 +113,75 @@ void refuseStart(RunMode mode, const QString& message) {
     if (mode == RunMode::Desktop)
         QtDialogs().showError(message);
 }
+
+// The window and its tray icon on top of the program's core, until the window closes.
+int runDesktop(ZelvanApplication& app, const QString& programFolder, const Clock& clock, LogFile& logFile,
+               TerminationSignals& terminationSignals) {
+    QtDialogs dialogs;
+    THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
+    app.setActivityLog(&Hoofdscherm.log());
+    const auto unguard = qScopeGuard([&] { app.setActivityLog(nullptr); });
+    StandardErrorLog::follow(Hoofdscherm.log());
+    logFile.follow(Hoofdscherm.log());
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
+                     &QWidget::close);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &Hoofdscherm,
+                     [&](QSessionManager&) { Hoofdscherm.close(); });
+    Hoofdscherm.trayIcon().show();
+    Hoofdscherm.show();
+    return ZelvanApplication::exec();
+}
+
+// The program's core alone: no widget, no display, and every box a log line with its default answer.
+int runWithoutWindow(RunMode mode, EventGuard& eventGuard, const QString& programFolder, const Clock& clock,
+                     LogFile& logFile, TerminationSignals& terminationSignals) {
+    LoggingDialogs dialogs;
+    Program program(programFolder, clock, dialogs);
+    dialogs.setActivityLog(&program.log());
+    eventGuard.setActivityLog(&program.log());
+    const auto unguard = qScopeGuard([&] { eventGuard.setActivityLog(nullptr); });
+    StandardErrorLog::follow(program.log(), mode == RunMode::RunOnce || mode == RunMode::Status);
+    logFile.follow(program.log());
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &program, &Program::end);
+    program.log().guard([&] { program.create(); });
+    switch (mode) {
+    case RunMode::RunOnce:
+        return program.runOnce() ? EXIT_SUCCESS : kReportsNotSent;
+    case RunMode::Status: {
+        QTextStream out(stdout);
+        const bool healthy = program.printStatus(out);
+        out.flush();
+        return healthy ? EXIT_SUCCESS : kReportsNotSent;
+    }
+    case RunMode::Desktop:
+    case RunMode::Headless:
+    case RunMode::SelfCheck: // answered before the application object exists
+        break;
+    }
+    return QCoreApplication::exec();
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
     QString selfCheckFolder;
     const RunMode mode = readCommandLine(argc, argv, selfCheckFolder);
+    // Needs no application object at all, so it loads no plugin and no display library.
     if (mode == RunMode::SelfCheck)
         return SelfCheck::run(selfCheckFolder);
     zelvan::update::UnfinishedUpdate::handOver(argc, argv);
-    // The offscreen platform needs no display, so the service also runs where no desktop session exists.
-    if (mode != RunMode::Desktop)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ZelvanApplication app(argc, argv);
-    ZelvanApplication::setApplicationName(programCaption());
-    // The window hides to the tray; only an explicit close ends the program, never the last box closing.
-    ZelvanApplication::setQuitOnLastWindowClosed(false);
-    const QString programFolder = ZelvanApplication::applicationDirPath() + QLatin1Char('/');
+    // Only the window needs a display: a run without one loads no platform plugin at all, so a server needs
+    // no display libraries at work.
+    std::unique_ptr<ZelvanApplication> desktop;
+    std::unique_ptr<ZelvanCoreApplication> withoutWindow;
+    if (mode == RunMode::Desktop) {
+        desktop = std::make_unique<ZelvanApplication>(argc, argv);
+        // The window hides to the tray; only an explicit close ends the program, never the last box closing.
+        ZelvanApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        withoutWindow = std::make_unique<ZelvanCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(programCaption());
+    const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     // Installed before the lock shows this copy as the owner: a stop request from then on, even during
     // start-up, ends the program in order instead of killing it.
@@ -142,45 +198,9 @@ int main(int argc, char* argv[]) {
     }
 
     SystemClock clock;
-    // Made before the window, so that the lines the window writes while it closes still reach the file.
+    // Made before the program, so that the lines it writes while it ends still reach the file.
     LogFile logFile(programFolder + QStringLiteral("Logs"), clock);
-    QtDialogs desktopDialogs;
-    LoggingDialogs headlessDialogs;
-    Dialogs& dialogs = mode == RunMode::Desktop ? static_cast<Dialogs&>(desktopDialogs) : headlessDialogs;
-    THoofdscherm Hoofdscherm(programFolder, clock, dialogs);
-    app.setActivityLog(&Hoofdscherm.log());
-    headlessDialogs.setActivityLog(&Hoofdscherm.log());
-    StandardErrorLog::follow(Hoofdscherm.log(), mode == RunMode::RunOnce || mode == RunMode::Status);
-    logFile.follow(Hoofdscherm.log());
-
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &Hoofdscherm,
-                     &QWidget::close);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &Hoofdscherm,
-                     [&](QSessionManager&) { Hoofdscherm.close(); });
-
-    switch (mode) {
-    case RunMode::Desktop:
-        Hoofdscherm.trayIcon().show();
-        Hoofdscherm.show();
-        break;
-    case RunMode::Headless:
-    case RunMode::SelfCheck: // answered before the application object exists
-        // Neither window nor tray icon: the offscreen platform has no tray to show it in.
-        break;
-    case RunMode::RunOnce: {
-        const bool allSent = Hoofdscherm.runOnce();
-        app.setActivityLog(nullptr);
-        return allSent ? EXIT_SUCCESS : kReportsNotSent;
-    }
-    case RunMode::Status: {
-        QTextStream out(stdout);
-        const bool healthy = Hoofdscherm.printStatus(out);
-        out.flush();
-        app.setActivityLog(nullptr);
-        return healthy ? EXIT_SUCCESS : kReportsNotSent;
-    }
-    }
-    const int result = ZelvanApplication::exec();
-    app.setActivityLog(nullptr);
-    return result;
+    if (desktop)
+        return runDesktop(*desktop, programFolder, clock, logFile, terminationSignals);
+    return runWithoutWindow(mode, *withoutWindow, programFolder, clock, logFile, terminationSignals);
 }

@@ -153,7 +153,7 @@ private slots:
     void aTickRefreshesTheTabAndTheTray() {
         DemoProgram demo(closedPort());
         QTRY_COMPARE(demo.model().rowCount(), 4);
-        QVERIFY(!demo.window->runOnce());
+        QVERIFY(!demo.window->program().runOnce());
         const int due = demo.db.sqlite("select count(*) from delivery_ledger").toInt() - 4;
         QVERIFY(due > 0);
         QCOMPARE(demo.model().rowCount(), 4 + due);
@@ -173,6 +173,7 @@ private slots:
         demo.select(2);
         QTest::mouseClick(demo.tab().resendButton(), Qt::LeftButton);
 
+        QTRY_COMPARE(demo.shown(2, DeliveriesModel::State), QStringLiteral("verzonden"));
         QVERIFY2(mailSubjects(smtp) == QStringList{"Ritten per chauffeur"}, qPrintable(demo.logText()));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 1);
         QCOMPARE(demo.shown(2, DeliveriesModel::State), QStringLiteral("verzonden"));
@@ -194,7 +195,8 @@ private slots:
         demo.select(2);
         QTest::mouseClick(demo.tab().resendButton(), Qt::LeftButton);
 
-        QCOMPARE(demo.shown(2, DeliveriesModel::State), QStringLiteral("opgegeven"));
+        QTRY_COMPARE(demo.shown(2, DeliveriesModel::State), QStringLiteral("opgegeven"));
+        QTRY_VERIFY(demo.tab().resendButton()->isEnabled());
         QVERIFY(demo.window->trayStatus().lastNotice().contains("\"Ritten per chauffeur\""));
         QCOMPARE(demo.window->trayStatus().attention(), 3);
     }
@@ -211,6 +213,8 @@ private slots:
         QVERIFY(demo.tab().sendNowButton()->isEnabled());
         QTest::mouseClick(demo.tab().sendNowButton(), Qt::LeftButton);
 
+        QTRY_COMPARE(demo.model().rowCount(), 2);
+        QTRY_VERIFY(demo.tab().sendNowButton()->isEnabled());
         QVERIFY2(mailSubjects(smtp) == QStringList{"Werkplaatsplanning"}, qPrintable(demo.logText()));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 1);
         QCOMPARE(demo.dates(5), dates);
