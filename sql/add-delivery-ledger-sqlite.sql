@@ -1,5 +1,8 @@
 -- Adds the delivery ledger to an existing embedded (SQLite) company database; running it twice changes nothing.
 --   sqlite3 zelvan.db < sql/add-delivery-ledger-sqlite.sql
+-- A ledger added before reports could be sent by hand lacks the column by_hand; SQLite cannot add a column
+-- only when it is missing, so that takes one statement of its own, once:
+--   sqlite3 zelvan.db 'ALTER TABLE delivery_ledger ADD COLUMN by_hand integer not null default 0'
 CREATE TABLE IF NOT EXISTS delivery_ledger (
     id integer primary key autoincrement,
     subscription_id integer not null,
@@ -23,6 +26,7 @@ CREATE TABLE IF NOT EXISTS delivery_ledger (
     state_since_utc datetime not null,
     created_utc datetime not null,
     sent_utc datetime,
+    by_hand integer not null default 0,
     CONSTRAINT uq_delivery_ledger_period UNIQUE (subscription_id, period)
 );
 

@@ -26,6 +26,7 @@ CREATE TABLE delivery_ledger (
     state_since_utc datetime not null,
     created_utc datetime not null,
     sent_utc datetime,
+    by_hand int not null default 0,
     CONSTRAINT uq_delivery_ledger_period UNIQUE (subscription_id, period)
 );
 GO
@@ -33,4 +34,9 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'delivery_ledger_open'
                AND object_id = OBJECT_ID(N'dbo.delivery_ledger'))
 CREATE INDEX delivery_ledger_open ON delivery_ledger (state, next_attempt_utc);
+GO
+
+-- A ledger added before deliveries could be sent by hand ("Nu verzenden") gets the column that marks them.
+IF COL_LENGTH(N'dbo.delivery_ledger', N'by_hand') IS NULL
+ALTER TABLE delivery_ledger ADD by_hand int not null CONSTRAINT df_delivery_ledger_by_hand DEFAULT 0;
 GO

@@ -126,3 +126,34 @@ INSERT INTO factuurregels (fre_fac_id, fre_datum, fre_omschrijving, fre_aantal, 
     (1, datetime('now', 'localtime', '-6 days'), 'Korting vaste klant', 1, -25, 9),
     (2, datetime('now', 'localtime', '-5 days'), 'Zittend ziekenvervoer, ritten volgens bijgevoegde lijst met '
         || 'afspraken van de afdeling radiologie en de polikliniek', 38, 27.80, 9);
+
+-- The delivery ledger of earlier runs, so that the tab "Verzendingen" shows each kind of row from the
+-- start: a report sent, one that failed and waits for its last attempt, one whose arrival is unknown and
+-- one given up. Their periods lie before the subscriptions' due ones, which the demo claims as usual.
+WITH earlier(n, tra, period, state, attempts, next_attempt, last_error, reply) AS (VALUES
+    (1, 1, datetime('now', 'localtime', '-14 days', 'start of day', '+7 hours'), 'sent', 1, NULL, NULL,
+     '250 2.0.0 Ok: queued'),
+    (2, 2, datetime('now', 'localtime', '-2 days', 'start of day', '+6 hours'), 'failed', 3,
+     datetime('now', '+3 hours'),
+     'Geen verbinding met de SMTP-server localhost:2525: verbinding geweigerd', NULL),
+    (3, 5, datetime('now', 'localtime', '-4 days', 'start of day', '+8 hours'), 'unknown', 1, NULL,
+     'de verbinding werd verbroken na het bericht: of de server het nam is niet bekend', NULL),
+    (4, 3, datetime('now', 'localtime', '-3 days', 'start of day', '+6 hours'), 'given_up', 1, NULL,
+     '550 5.1.1 <kwaliteit@zelvan.example>: Recipient address rejected', NULL))
+INSERT INTO delivery_ledger (subscription_id, period, description, layout, snapshot, recipients, pdf_path,
+    state, attempts, next_attempt_utc, last_error, server_reply, owner, state_since_utc, created_utc,
+    sent_utc)
+SELECT tra_id, period, tra_omschrijving, tra_locatie,
+    json_object('id', tra_id, 'description', tra_omschrijving, 'layout', tra_locatie,
+                'pdfLocation', coalesce(tra_locatie_pdf, ''), 'email1', tra_email_1,
+                'email2', coalesce(tra_email_2, ''), 'lastRun', '', 'nextRun', period, 'days', tra_dagen,
+                'runOnce', json('false'), 'templateId', tra_startwaarde_1, 'parameters', json_array()),
+    tra_email_1 || CASE WHEN coalesce(tra_email_2, '') = '' THEN '' ELSE ';' || tra_email_2 END,
+    CASE WHEN state IN ('failed', 'unknown')
+         THEN @folder || '/Export/Levering-' || n || '/ZEL_VODO_' || replace(replace(tra_locatie,
+              rtrim(tra_locatie, replace(tra_locatie, '/', '')), ''), '.QR3', '') || '.pdf' END,
+    state, attempts, next_attempt, last_error, reply, 'demo:1',
+    datetime(period, 'utc', '+5 minutes'), datetime(period, 'utc'),
+    CASE WHEN state = 'sent' THEN datetime(period, 'utc', '+5 minutes') END
+FROM earlier JOIN Transparantie ON tra_id = tra
+ORDER BY n;

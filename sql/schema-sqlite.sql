@@ -262,6 +262,7 @@ CREATE TABLE delivery_ledger (
     state_since_utc datetime not null,
     created_utc datetime not null,
     sent_utc datetime,
+    by_hand integer not null default 0,
     CONSTRAINT uq_delivery_ledger_period UNIQUE (subscription_id, period)
 );
 

@@ -268,6 +268,7 @@ CREATE TABLE delivery_ledger (
     state_since_utc datetime not null,
     created_utc datetime not null,
     sent_utc datetime,
+    by_hand int not null default 0,
     CONSTRAINT uq_delivery_ledger_period UNIQUE (subscription_id, period)
 );
 

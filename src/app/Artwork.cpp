@@ -37,6 +37,21 @@ QIcon Artwork::applicationIcon() {
     return QIcon(pixmap);
 }
 
+QIcon Artwork::attentionIcon() {
+    QPixmap pixmap = transparentPixmap(64);
+    QPainter painter(&pixmap);
+    drawMark(painter, QRectF(0, 0, 64, 64));
+    painter.setPen(QPen(Qt::white, 3));
+    painter.setBrush(QColor(0xD0, 0x20, 0x20));
+    painter.drawEllipse(QRectF(34, 34, 28, 28));
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.drawText(QRectF(34, 34, 28, 28), Qt::AlignCenter, QStringLiteral("!"));
+    return QIcon(pixmap);
+}
+
 QPixmap Artwork::databaseClock() {
     QPixmap pixmap = transparentPixmap(48);
     QPainter painter(&pixmap);

@@ -110,9 +110,30 @@ void Program::runScheduledReports() {
     const ProgramSettings settings = m_settings.values();
     const QString version = m_version;
     const int interval = m_schedulingTimer.interval();
+    emit workStarted();
     QMetaObject::invokeMethod(
         work, [work, settings, version, interval] { work->run(settings, version, interval); },
         Qt::QueuedConnection);
+}
+
+bool Program::deliverByHand(ScheduledWork::ByHand kind, int id) {
+    if (m_ticking || ending())
+        return false;
+    m_ticking = true;
+    const bool timerActive = m_schedulingTimer.isActive();
+    m_schedulingTimer.stop();
+    ScheduledWork* work = m_work;
+    const ProgramSettings settings = m_settings.values();
+    const QString version = m_version;
+    const int interval = m_schedulingTimer.interval();
+    emit workStarted();
+    QMetaObject::invokeMethod(
+        work,
+        [work, kind, id, settings, version, interval, timerActive] {
+            work->runByHand(kind, id, settings, version, interval, timerActive);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void Program::takeOutcome(const ScheduledWork::Outcome& outcome) {

@@ -61,6 +61,11 @@ public:
     // Starts one scheduling tick on the work's thread, as the timer does; tickFinished follows. Nothing
     // starts while a tick runs or once the program is ending.
     void runScheduledReports();
+    // Starts a delivery a person asked for on the work's thread, as a tick; tickFinished follows. False when
+    // a tick or another such delivery runs, or the program is ending.
+    bool deliverByHand(ScheduledWork::ByHand kind, int id);
+    // The scheduled work's news of the delivery ledger, emitted on the work's thread.
+    reports::DeliveryEvents& deliveryEvents() { return m_work->events(); }
     // One tick with scheduling on whatever the settings say; the settings file stays as it was. True when
     // every due subscription and every retry was mailed.
     bool runOnce();
@@ -79,6 +84,8 @@ public:
 signals:
     // At every tick: the version caption with the date and time of the tick.
     void captionChanged(const QString& caption);
+    // A tick's work, or a delivery asked for by hand, has begun.
+    void workStarted();
     // A tick's work has ended; its log lines have all arrived.
     void tickFinished(const zelvan::app::ScheduledWork::Outcome& outcome);
 

@@ -7,11 +7,13 @@
 #include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
+#include "reports/ManualDelivery.h"
 #include "reports/ReportDelivery.h"
 #include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportScheduler.h"
 #include "reports/ReportTick.h"
+#include "reports/TickInputs.h"
 
 #include <QTimer>
 
@@ -29,9 +31,10 @@ public:
           ledger(mainConnection, work.m_ledgerOwner), claim(mainConnection), mailer(work.m_log, work.m_clock),
           run({data, reportConnection, engine, work.m_log, work.m_dialogs, work.m_clock,
                work.m_programFolder}),
-          delivery({run, mailer, ledger, work.m_log, work.m_clock, work.m_programFolder}),
+          delivery({run, mailer, ledger, work.m_log, work.m_clock, work.m_programFolder, &work.m_events}),
           tick({data, mainConnection, ledger, claim, delivery, work.m_log, work.m_clock,
-                [&work] { return work.m_stopRequested.load(); }}),
+                [&work] { return work.m_stopRequested.load(); }, &work.m_events}),
+          manual({data, ledger, claim, delivery, work.m_log, work.m_clock}),
           scheduler(data, tick, timer,
                     reports::ReportScheduler::Controls{[&work] { emit work.captionDue(); },
                                                        [&work] { return work.m_settings.schedulingEnabled; },
@@ -50,6 +53,7 @@ public:
     reports::ReportRun run;
     reports::ReportDelivery delivery;
     reports::ReportTick tick;
+    reports::ManualDelivery manual;
     QTimer timer;
     reports::ReportScheduler scheduler;
 };
@@ -81,6 +85,26 @@ void ScheduledWork::run(const ProgramSettings& settings, const QString& version,
     outcome.intervalMs = m_parts ? m_parts->timer.interval() : timerIntervalMs;
     if (m_parts)
         m_parts->timer.stop();
+    emit finished(outcome);
+}
+
+void ScheduledWork::runByHand(ByHand kind, int id, const ProgramSettings& settings, const QString& version,
+                              int timerIntervalMs, bool timerActive) {
+    m_settings = settings;
+    m_version = version;
+    Outcome outcome;
+    m_log.guard([&] {
+        if (!m_parts)
+            m_parts = std::make_unique<Parts>(*this);
+        const reports::TickInputs inputs = m_parts->scheduler.readInputs();
+        const reports::ReportDelivery::End end =
+            kind == ByHand::Resend ? m_parts->manual.resend(id, inputs) : m_parts->manual.sendNow(id, inputs);
+        outcome.run = 1;
+        outcome.mailed = end == reports::ReportDelivery::End::Sent ? 1 : 0;
+        outcome.complete = outcome.mailed == 1;
+    });
+    outcome.restart = timerActive;
+    outcome.intervalMs = timerIntervalMs;
     emit finished(outcome);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProgramSettings.h"
+#include "reports/DeliveryEvents.h"
 #include "reports/RetryWaits.h"
 
 #include <QObject>
@@ -33,6 +34,9 @@ public:
         int intervalMs = 0;    // with this period
     };
 
+    // What a person asks for on the deliveries tab.
+    enum class ByHand { Resend, SendNow };
+
     // ledgerOwner names this copy of the program in the delivery ledger's rows.
     ScheduledWork(QString programFolder, QString ledgerOwner, const core::Clock& clock,
                   core::ActivityLog& log, core::Dialogs& dialogs);
@@ -41,6 +45,13 @@ public:
     // One tick with these settings; timerIntervalMs is the timer's period as the tick starts. Runs on the
     // work's thread (invoked queued) and ends with finished.
     void run(const ProgramSettings& settings, const QString& version, int timerIntervalMs);
+    // One delivery a person asked for, by the tick's own delivery: a failed, given-up or unknown delivery
+    // sent again (id: the delivery's), or a subscription's report sent now (id: the subscription's). Runs on
+    // the work's thread like a tick and ends with finished; the timer goes on as it did (timerActive).
+    void runByHand(ByHand kind, int id, const ProgramSettings& settings, const QString& version,
+                   int timerIntervalMs, bool timerActive);
+    // After every delivery and tick, and a report given up; emitted on the work's thread.
+    reports::DeliveryEvents& events() { return m_events; }
     // Asks the tick to start no further delivery; from any thread.
     void requestStop() { m_stopRequested = true; }
 
@@ -61,6 +72,7 @@ private:
     core::Dialogs& m_dialogs;
     ProgramSettings m_settings;
     QString m_version;
+    reports::DeliveryEvents m_events{this};
     std::unique_ptr<Parts> m_parts;
     std::atomic<bool> m_stopRequested{false};
     bool m_retryWaitsRefused = false;

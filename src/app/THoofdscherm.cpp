@@ -1,8 +1,10 @@
 #include "app/THoofdscherm.h"
 
 #include "app/Artwork.h"
+#include "app/DeliveriesTab.h"
 #include "app/LogMemo.h"
 #include "app/QtShellActions.h"
+#include "app/TrayStatus.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
 
@@ -17,6 +19,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace zelvan::app {
@@ -25,12 +28,17 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
                            QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_program(std::move(programFolder), clock, dialogs) {
+      m_program(std::move(programFolder), clock, dialogs), m_deliveryOverview(m_program.mainConnection()) {
     m_ui.setupUi(this);
     LogMemo::follow(m_program.log(), *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
     setupTray();
-    setupLiveUpdate(dialogs, shell);
+    if (!shell) {
+        m_desktop = std::make_unique<QtShellActions>();
+        shell = m_desktop.get();
+    }
+    setupLiveUpdate(dialogs, *shell);
+    setupDeliveries(*shell);
     bindSettings();
     connectHandlers();
     m_program.log().guard([this] { FormCreate(); });
@@ -39,13 +47,9 @@ THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core
 // The settings file is written by the program's core as it goes, after the window's last save.
 THoofdscherm::~THoofdscherm() = default;
 
-void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
-    if (!shell) {
-        m_desktop = std::make_unique<QtShellActions>();
-        shell = m_desktop.get();
-    }
+void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions& shell) {
     QdrAppUpdate1 = new update::TQdrAppUpdate(
-        {m_program.programFolder(), dialogs, *shell, m_updateWindows, m_program.log()}, this);
+        {m_program.programFolder(), dialogs, shell, m_updateWindows, m_program.log()}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -54,6 +58,33 @@ void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* s
     QdrAppUpdate1->UpdateFileURL =
         QStringLiteral("http://" ZELVAN_UPDATE_HOST "/liveupdate/ZelvanVODO/Updates.txt");
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
+}
+
+// The tab shows the ledger, the tray whether it needs a person; both follow every write of the scheduled
+// work. What a person asks for on the tab runs on the work's thread, by the same delivery as a tick's.
+void THoofdscherm::setupDeliveries(core::ShellActions& shell) {
+    m_deliveriesTab = new DeliveriesTab(m_deliveryOverview, shell);
+    m_ui.RzPageControl1->insertTab(2, m_deliveriesTab, QStringLiteral("Verzendingen"));
+    const reports::DeliveryEvents& events = m_program.deliveryEvents();
+    connect(&events, &reports::DeliveryEvents::ledgerChanged, this,
+            [this] { m_program.log().guard([this] { deliveriesChanged(); }); });
+    connect(&events, &reports::DeliveryEvents::givenUp, this,
+            [this](const QString& description) { m_trayStatus->announceGivenUp(description); });
+    connect(&m_program, &Program::workStarted, this, [this] { m_deliveriesTab->setSending(true); });
+    connect(&m_program, &Program::tickFinished, this, [this] {
+        m_deliveriesTab->setSending(false);
+        m_program.log().guard([this] { deliveriesChanged(); });
+    });
+    connect(m_deliveriesTab, &DeliveriesTab::resendRequested, this,
+            [this](int deliveryId) { m_program.deliverByHand(ScheduledWork::ByHand::Resend, deliveryId); });
+    connect(m_deliveriesTab, &DeliveriesTab::sendNowRequested, this, [this](int subscriptionId) {
+        m_program.deliverByHand(ScheduledWork::ByHand::SendNow, subscriptionId);
+    });
+}
+
+void THoofdscherm::deliveriesChanged() {
+    m_deliveriesTab->refresh();
+    m_trayStatus->setAttention(m_deliveryOverview.needingAttention());
 }
 
 void THoofdscherm::setupTray() {
@@ -71,6 +102,7 @@ void THoofdscherm::setupTray() {
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
     RzTrayIcon1->setToolTip(QStringLiteral("Viruv Zelvan"));
     RzTrayIcon1->setContextMenu(PopupMenu1);
+    m_trayStatus = std::make_unique<TrayStatus>(*RzTrayIcon1);
 }
 
 template <typename Sender, typename Signal>
@@ -158,7 +190,7 @@ void THoofdscherm::FormCreate() {
 
 void THoofdscherm::setCaption(const QString& caption) {
     setWindowTitle(caption);
-    RzTrayIcon1->setToolTip(caption);
+    m_trayStatus->setCaption(caption);
 }
 
 void THoofdscherm::Button3Click() {

@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "app/THoofdschermUi.h"
+#include "db/DeliveryOverview.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -24,6 +25,9 @@ class TQdrAppUpdate;
 
 namespace zelvan::app {
 
+class DeliveriesTab;
+class TrayStatus;
+
 // The main window on top of the program's core: its controls show the settings, its handlers wire the
 // object that does the work, each inside the activity log's guard.
 class THoofdscherm : public QWidget {
@@ -40,6 +44,8 @@ public:
     const THoofdschermUi& ui() const { return m_ui; }
     core::ActivityLog& log() { return m_program.log(); }
     QSystemTrayIcon& trayIcon() { return *RzTrayIcon1; }
+    const TrayStatus& trayStatus() const { return *m_trayStatus; }
+    DeliveriesTab& deliveriesTab() { return *m_deliveriesTab; }
     QMenu& popupMenu() { return *PopupMenu1; }
     QTimer& transparantiesTimer() { return m_program.schedulingTimer(); }
     db::MainConnection& ado() { return m_program.mainConnection(); }
@@ -78,10 +84,16 @@ private:
     void bindSettings();
     void showSettings();
     void setCaption(const QString& caption);
-    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
+    void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions& shell);
+    void setupDeliveries(core::ShellActions& shell);
+    void deliveriesChanged();
 
     Program m_program;
     THoofdschermUi m_ui;
+    // The deliveries tab reads the ledger on the window's own connection; the work has its own.
+    db::DeliveryOverview m_deliveryOverview;
+    DeliveriesTab* m_deliveriesTab = nullptr;
+    std::unique_ptr<TrayStatus> m_trayStatus;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;

@@ -10,7 +10,8 @@ namespace zelvan::core {
 class ShellActions {
 public:
     virtual ~ShellActions() = default;
-    // Opens the address in the user's default browser; the outcome is not examined.
+    // Opens the address with the desktop's handler: a web page in the default browser, a file (file://) in
+    // the program for its type; the outcome is not examined.
     virtual void openUrl(const QString& url) = 0;
     // Starts the program on its own, without a shell, with exactly these arguments.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;

@@ -14,13 +14,6 @@ const QString kColumns = QStringLiteral(
     "pdf_path, pdf_sha256, letter, state, attempts, next_attempt_utc, last_error, server_reply, message_id, "
     "state_since_utc, sent_utc");
 
-// The server's date-times arrive as such, the embedded database's as text.
-QString timeText(const QVariant& value) {
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return value.toString().left(19);
-}
-
 LedgerEntry readEntry(const QSqlQuery& query) {
     LedgerEntry entry;
     entry.id = query.value(0).toInt();
@@ -37,15 +30,22 @@ LedgerEntry readEntry(const QSqlQuery& query) {
     entry.letter = query.value(11).toString();
     entry.state = query.value(12).toString();
     entry.attempts = query.value(13).toInt();
-    entry.nextAttemptUtc = timeText(query.value(14));
+    entry.nextAttemptUtc = DeliveryLedger::timeText(query.value(14));
     entry.lastError = query.value(15).toString();
     entry.serverReply = query.value(16).toString();
     entry.messageId = query.value(17).toString();
-    entry.stateSinceUtc = timeText(query.value(18));
-    entry.sentUtc = timeText(query.value(19));
+    entry.stateSinceUtc = DeliveryLedger::timeText(query.value(18));
+    entry.sentUtc = DeliveryLedger::timeText(query.value(19));
     return entry;
 }
 } // namespace
+
+// The server's date-times arrive as such, the embedded database's as text.
+QString DeliveryLedger::timeText(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value.toString().left(19);
+}
 
 DeliveryLedger::DeliveryLedger(MainConnection& connection, QString owner)
     : m_connection(connection), m_owner(std::move(owner)) {}
@@ -57,6 +57,10 @@ SqlDialect DeliveryLedger::dialect() {
 
 bool DeliveryLedger::exists() {
     return m_connection.execute(dialect().tableExists(table())).next();
+}
+
+bool DeliveryLedger::marksByHand() {
+    return m_connection.execute(dialect().columnExists(table(), QStringLiteral("by_hand"))).next();
 }
 
 QList<QPair<int, int>> DeliveryLedger::dueRetries() {
@@ -80,6 +84,17 @@ bool DeliveryLedger::takeForRetry(int id, int attempts) {
                         {{QStringLiteral("owner"), m_owner},
                          {QStringLiteral("id"), id},
                          {QStringLiteral("attempts"), attempts}})
+               .numRowsAffected() == 1;
+}
+
+bool DeliveryLedger::takeForResend(int id) {
+    return m_connection
+               .execute(
+                   QStringLiteral("UPDATE delivery_ledger SET state = 'claimed', owner = :owner, "
+                                  "attempts = attempts + 1, next_attempt_utc = NULL, state_since_utc = %1 "
+                                  "WHERE id = :id AND state IN ('failed', 'given_up', 'unknown')")
+                       .arg(dialect().utcNow()),
+                   {{QStringLiteral("owner"), m_owner}, {QStringLiteral("id"), id}})
                .numRowsAffected() == 1;
 }
 

@@ -21,17 +21,25 @@ class MainConnection;
 class DeliveryLedger {
 public:
     static QString table() { return QStringLiteral("delivery_ledger"); }
+    // A time column as read, "yyyy-MM-dd HH:mm:ss"; empty for NULL.
+    static QString timeText(const QVariant& value);
 
     // owner names this copy (host and process) in the rows it works on.
     DeliveryLedger(MainConnection& connection, QString owner);
 
     bool exists();
+    // Whether the table has the column by_hand, which marks the deliveries a person asked for ("Nu
+    // verzenden"); a ledger added before it lacks it.
+    bool marksByHand();
     const QString& owner() const { return m_owner; }
 
     // Failed deliveries whose next attempt has come, oldest first, as (id, attempts).
     QList<QPair<int, int>> dueRetries();
     // Takes a failed delivery for its next attempt; false when another copy took it first.
     bool takeForRetry(int id, int attempts);
+    // Takes a failed, given-up or unknown delivery for one more attempt that a person asked for; false
+    // when it is in none of those states (any more).
+    bool takeForResend(int id);
     // A delivery this copy took, about to be handed to the mail server.
     bool startSending(int id);
 

@@ -7,7 +7,10 @@ namespace zelvan::db {
 struct LedgerEntry {
     int id = 0;
     int subscriptionId = 0;
-    QString period; // the due moment that was claimed, "yyyy-MM-dd HH:mm:ss"
+    // The due moment that was claimed, "yyyy-MM-dd HH:mm:ss"; sent by hand: the moment it was asked
+    // for, "yyyy-MM-ddTHH:mm:ss", which no period of the schedule can equal.
+    QString period;
+    bool byHand = false;
     QString description;
     QString layout;
     QString snapshot;          // the subscription as read before the claim
@@ -25,6 +28,7 @@ struct LedgerEntry {
     QString messageId;
     QString stateSinceUtc;
     QString sentUtc;
+    QString createdUtc;
 };
 
 } // namespace zelvan::db

@@ -41,7 +41,7 @@ PeriodClaim::Result PeriodClaim::claim(const Request& request, bool withLedger) 
         else if (periodRecorded(request))
             result.outcome = Outcome::AlreadyInLedger;
         else
-            result = {Outcome::Claimed, addLedgerRow(request)};
+            result = {Outcome::Claimed, addLedgerRow(request, false)};
         m_connection.execute(result.outcome == Outcome::Claimed ? sql.commit() : sql.rollback());
         return result;
     } catch (...) {
@@ -81,7 +81,14 @@ bool PeriodClaim::periodRecorded(const Request& request) {
         .next();
 }
 
-int PeriodClaim::addLedgerRow(const Request& request) {
+int PeriodClaim::recordByHand(const Request& request) {
+    m_connection.open();
+    return addLedgerRow(request, true);
+}
+
+// The column by_hand is named only by a row sent by hand: a ledger made before it was added still takes the
+// rows of the schedule.
+int PeriodClaim::addLedgerRow(const Request& request, bool byHand) {
     const SqlDialect sql(m_connection.embedded());
     const Values values{{QStringLiteral("id"), request.subscriptionId},
                         {QStringLiteral("period"), text(request.period)},
@@ -93,9 +100,10 @@ int PeriodClaim::addLedgerRow(const Request& request) {
     m_connection.execute(
         QStringLiteral(
             "INSERT INTO delivery_ledger (subscription_id, period, description, layout, snapshot, "
-            "recipients, state, attempts, owner, state_since_utc, created_utc) VALUES (:id, :period, "
-            ":description, :layout, :snapshot, :recipients, 'claimed', 1, :owner, %1, %1)")
-            .arg(sql.utcNow()),
+            "recipients, state, attempts, owner, state_since_utc, created_utc%2) VALUES (:id, :period, "
+            ":description, :layout, :snapshot, :recipients, 'claimed', 1, :owner, %1, %1%3)")
+            .arg(sql.utcNow(), byHand ? QStringLiteral(", by_hand") : QString(),
+                 byHand ? QStringLiteral(", 1") : QString()),
         values);
     QSqlQuery id = m_connection.execute(
         QStringLiteral("SELECT id FROM delivery_ledger WHERE subscription_id = :id AND period = :period"),

@@ -44,11 +44,15 @@ public:
     // A failure (locked, connection lost) claims nothing and is raised as AppError.
     Result claim(const Request& request, bool withLedger);
     bool subscriptionExists(int subscriptionId);
+    // A report a person asked for outside the schedule: its ledger row (marked by_hand, the request's
+    // period the moment it was asked for), and the subscription's dates stay as they are. Returns the
+    // delivery's id; a failure (the same moment recorded already, no column by_hand) is raised.
+    int recordByHand(const Request& request);
 
 private:
     bool moveDates(const Request& request);
     bool periodRecorded(const Request& request);
-    int addLedgerRow(const Request& request);
+    int addLedgerRow(const Request& request, bool byHand);
 
     MainConnection& m_connection;
 };

@@ -35,4 +35,15 @@ QString SqlDialect::tableExists(const QString& table) const {
                : QStringLiteral("SELECT 1 WHERE OBJECT_ID(N'dbo.%1', N'U') IS NOT NULL").arg(table);
 }
 
+QString SqlDialect::columnExists(const QString& table, const QString& column) const {
+    return m_embedded
+               ? QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = '%2'").arg(table, column)
+               : QStringLiteral("SELECT 1 WHERE COL_LENGTH(N'dbo.%1', N'%2') IS NOT NULL").arg(table, column);
+}
+
+QString SqlDialect::selectFirst(int count, const QString& columnsAndRest) const {
+    return m_embedded ? QStringLiteral("SELECT %1 LIMIT %2").arg(columnsAndRest).arg(count)
+                      : QStringLiteral("SELECT TOP %1 %2").arg(count).arg(columnsAndRest);
+}
+
 } // namespace zelvan::db

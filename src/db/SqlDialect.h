@@ -20,6 +20,10 @@ public:
     QString secondsText(const QString& column) const;
     // One row when the table exists.
     QString tableExists(const QString& table) const;
+    // One row when the table has the column.
+    QString columnExists(const QString& table, const QString& column) const;
+    // "SELECT" + columns + from, at most count rows: SQL Server knows no LIMIT, SQLite no TOP.
+    QString selectFirst(int count, const QString& columnsAndRest) const;
 
 private:
     bool m_embedded;

@@ -9,21 +9,11 @@ namespace zelvan::reports {
 using db::LedgerEntry;
 
 namespace {
-QString stateName(const QString& state) {
-    static const QHash<QString, QString> names{{QStringLiteral("claimed"), QStringLiteral("in de maak")},
-                                               {QStringLiteral("sending"), QStringLiteral("wordt verzonden")},
-                                               {QStringLiteral("sent"), QStringLiteral("verzonden")},
-                                               {QStringLiteral("failed"), QStringLiteral("mislukt")},
-                                               {QStringLiteral("given_up"), QStringLiteral("opgegeven")},
-                                               {QStringLiteral("unknown"), QStringLiteral("onbekend")}};
-    return names.value(state, state);
-}
-
 QString line(const LedgerEntry& entry) {
     QString text =
         QStringLiteral("%1 levering %2, abonnement %3 \"%4\", periode %5: %6")
             .arg(entry.stateSinceUtc, QString::number(entry.id), QString::number(entry.subscriptionId),
-                 entry.description, entry.period, stateName(entry.state));
+                 entry.description, entry.period, DeliveryStatus::stateName(entry.state));
     text += QStringLiteral(" (poging %1").arg(entry.attempts);
     if (entry.state == QLatin1String("failed"))
         text += QStringLiteral(", volgende %1").arg(entry.nextAttemptUtc);
@@ -38,6 +28,16 @@ QString line(const LedgerEntry& entry) {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 } // namespace
+
+QString DeliveryStatus::stateName(const QString& state) {
+    static const QHash<QString, QString> names{{QStringLiteral("claimed"), QStringLiteral("in de maak")},
+                                               {QStringLiteral("sending"), QStringLiteral("wordt verzonden")},
+                                               {QStringLiteral("sent"), QStringLiteral("verzonden")},
+                                               {QStringLiteral("failed"), QStringLiteral("mislukt")},
+                                               {QStringLiteral("given_up"), QStringLiteral("opgegeven")},
+                                               {QStringLiteral("unknown"), QStringLiteral("onbekend")}};
+    return names.value(state, state);
+}
 
 bool DeliveryStatus::print(db::DeliveryLedger& ledger, QTextStream& out) {
     if (!ledger.exists()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QTextStream;
 
 namespace zelvan::db {
@@ -13,4 +14,6 @@ namespace zelvan::reports::DeliveryStatus {
 constexpr int kLatest = 20;
 // True when no delivery is failed or unknown. A database without the ledger counts as not known.
 bool print(db::DeliveryLedger& ledger, QTextStream& out);
+// A state of the ledger in the words a person reads ("mislukt").
+QString stateName(const QString& state);
 } // namespace zelvan::reports::DeliveryStatus

@@ -5,6 +5,7 @@
 #include "core/AsciiLetters.h"
 #include "core/Clock.h"
 #include "db/DeliveryLedger.h"
+#include "reports/DeliveryEvents.h"
 #include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
 #include "reports/Subscription.h"
@@ -99,7 +100,7 @@ ReportDelivery::End ReportDelivery::deliver(const Subscription& subscription, in
     Attempt attempt;
     attempt.subscription = subscription;
     attempt.deliveryId = deliveryId;
-    return this->attempt(attempt, inputs);
+    return announced(this->attempt(attempt, inputs));
 }
 
 ReportDelivery::End ReportDelivery::retry(const LedgerEntry& entry, const TickInputs& inputs) {
@@ -114,7 +115,13 @@ ReportDelivery::End ReportDelivery::retry(const LedgerEntry& entry, const TickIn
     attempt.messageId = entry.messageId;
     attempt.pending = entry.pendingRecipients;
     attempt.refused = entry.refusedRecipients;
-    return this->attempt(attempt, inputs);
+    return announced(this->attempt(attempt, inputs));
+}
+
+ReportDelivery::End ReportDelivery::announced(End end) {
+    if (m_parts.events)
+        emit m_parts.events->ledgerChanged();
+    return end;
 }
 
 ReportDelivery::End ReportDelivery::attempt(Attempt& attempt, const TickInputs& inputs) {
@@ -279,6 +286,8 @@ ReportDelivery::End ReportDelivery::failed(const Attempt& attempt, const QString
             .arg(QString::number(subscription.id), subscription.description, subscription.period(), error));
     cleanUp(attempt, false, inputs);
     notifyPostmaster(attempt, error, inputs);
+    if (m_parts.events)
+        emit m_parts.events->givenUp(subscription.description);
     return End::GivenUp;
 }
 

@@ -16,6 +16,7 @@ struct LedgerEntry;
 
 namespace zelvan::reports {
 
+class DeliveryEvents;
 class ReportMailer;
 class ReportRun;
 struct Subscription;
@@ -36,6 +37,7 @@ public:
         core::ActivityLog& log;
         const core::Clock& clock;
         QString programFolder; // ends in "/"
+        DeliveryEvents* events = nullptr;
     };
 
     explicit ReportDelivery(Parts parts) : m_parts(std::move(parts)) {}
@@ -52,6 +54,7 @@ public:
 private:
     struct Attempt;
     End attempt(Attempt& attempt, const TickInputs& inputs);
+    End announced(End end);
     static bool preparePdf(Attempt& attempt);
     void keepPdf(Attempt& attempt);
     void prepareMail(Attempt& attempt, const TickInputs& inputs);

@@ -40,6 +40,7 @@ ReportTick::Result ReportScheduler::runTick() {
 
 TickInputs ReportScheduler::readInputs() {
     DataQuery& company = m_data.ADOBedrijf;
+    const auto close = qScopeGuard([&company] { company.close(); });
     company.close();
     company.setParameter(QStringLiteral("Bedrijf"), kCompany);
     company.open();

@@ -33,11 +33,11 @@ public:
 
     // The timer is restarted and the datasets are closed whatever happened; a failure is raised.
     ReportTick::Result runTick();
-
-private:
-    // The company's row and the program's settings, as the tick's work takes them.
+    // The company's row and the program's settings, as the tick's work (and a delivery a person asks for)
+    // takes them. A database failure is raised.
     TickInputs readInputs();
 
+private:
     db::DataModel& m_data;
     ReportTick& m_work;
     QTimer& m_timer;

@@ -7,6 +7,7 @@
 #include "db/DeliveryLedger.h"
 #include "db/MainConnection.h"
 #include "db/PeriodClaim.h"
+#include "reports/DeliveryEvents.h"
 #include "reports/ReportParameters.h"
 #include "reports/Subscription.h"
 #include "reports/TickInputs.h"
@@ -49,6 +50,9 @@ ReportTick::Result ReportTick::run(const TickInputs& inputs) {
         retryDue(inputs, result);
     if (!stopping(result))
         claimDue(withLedger, inputs, result);
+    // Also when nothing was delivered: a delivery another copy left behind may have become unknown.
+    if (withLedger && m_parts.events)
+        emit m_parts.events->ledgerChanged();
     return result;
 }
 

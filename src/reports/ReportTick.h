@@ -19,6 +19,7 @@ class PeriodClaim;
 
 namespace zelvan::reports {
 
+class DeliveryEvents;
 struct Subscription;
 struct TickInputs;
 
@@ -45,6 +46,7 @@ public:
         // The program is ending: no further delivery is started, the running one ends in its own bounds.
         // Asked from the tick's thread while another may set it. Optional.
         std::function<bool()> stopRequested = {};
+        DeliveryEvents* events = nullptr;
     };
     // What one tick did: the deliveries it attempted and how many of them the server took; halted when
     // it claimed nothing because of the clocks or the database, stopped when a stop left work for later.

@@ -400,10 +400,12 @@ private slots:
         return mailThrough(server.databasePath(), smtp);
     }
 
+    // The demo's earlier deliveries are left out: these tests count what the run itself does.
     static int mailThrough(const QString& database, const PythonServer& smtp) {
         DbFixture::sqliteOn(
             database,
-            QStringLiteral("update BEDRIJVEN set bdr_smtp_server = '127.0.0.1', bdr_smtp_web_poort = %1")
+            QStringLiteral("update BEDRIJVEN set bdr_smtp_server = '127.0.0.1', bdr_smtp_web_poort = %1; "
+                           "delete from delivery_ledger")
                 .arg(smtp.port()));
         return DbFixture::sqliteOn(
                    database, QStringLiteral(

@@ -137,7 +137,8 @@ private slots:
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
-        QCOMPARE(captions, (QStringList{"Instellingen", "Logboek", "SMS", "Interval", "Update"}));
+        QCOMPARE(captions,
+                 (QStringList{"Instellingen", "Logboek", "Verzendingen", "SMS", "Interval", "Update"}));
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(window->ui().Button4->text(), QStringLiteral("VERBERGEN NAAR TAAKBALK"));
         QCOMPARE(window->ui().Button5->text(), QStringLiteral("SLUITEN"));

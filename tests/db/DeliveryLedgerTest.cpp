@@ -3,6 +3,7 @@
 #include "db/DeliveryLedger.h"
 #include "DbFixture.h"
 #include "core/AppError.h"
+#include "db/DeliveryOverview.h"
 #include "db/MainConnection.h"
 #include "db/PeriodClaim.h"
 
@@ -186,6 +187,69 @@ private slots:
         QCOMPARE(copy.ledger.entry(sending).state, QString("unknown"));
         QCOMPARE(copy.ledger.dueRetries().size(), 1);
         QCOMPARE(copy.ledger.openEntries().size(), 2);
+    }
+
+    // A person sends again only what needs one: failed, given up or unknown; it becomes this copy's, as one
+    // more attempt.
+    void aResendTakesOnlyWhatNeedsAPerson_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("taken");
+        for (const char* state : {"failed", "given_up", "unknown"})
+            QTest::newRow(state) << state << true;
+        for (const char* state : {"claimed", "sending", "sent"})
+            QTest::newRow(state) << state << false;
+    }
+    void aResendTakesOnlyWhatNeedsAPerson() {
+        QFETCH(QString, state);
+        QFETCH(bool, taken);
+        DbFixture db;
+        Copy copy(db, "pc:1");
+        db.sqlite(
+            QStringLiteral("insert into delivery_ledger (subscription_id, period, layout, snapshot, "
+                           "recipients, state, attempts, owner, state_since_utc, created_utc) values (1, "
+                           "'2026-03-14 07:30:00', 'l', '{}', 'a@taxi.nl', '%1', 2, 'elders:7', "
+                           "datetime('now'), datetime('now'))")
+                .arg(state));
+        QCOMPARE(copy.ledger.takeForResend(1), taken);
+        const LedgerEntry entry = copy.ledger.entry(1);
+        QCOMPARE(entry.state, taken ? QString("claimed") : state);
+        QCOMPARE(entry.attempts, taken ? 3 : 2);
+        QCOMPARE(db.sqlite("select owner from delivery_ledger"),
+                 taken ? QString("pc:1") : QString("elders:7"));
+    }
+
+    // A report sent by hand gets a row of its own and moves no date: the schedule's claim of the same
+    // subscription still succeeds, even in the same second.
+    void aReportSentByHandLeavesTheScheduleAlone() {
+        DbFixture db;
+        Copy copy(db, "pc:1");
+        subscribe(db, "'2026-03-07 07:30:00'");
+        PeriodClaim::Request byHand = request();
+        byHand.period = QStringLiteral("2026-03-14T07:30:00");
+        const int id = copy.claim.recordByHand(byHand);
+        QCOMPARE(db.sqlite("select tra_volgende_rapport from Transparantie"), QString("2026-03-14 07:30:00"));
+        QCOMPARE(copy.claim.claim(request(), true).outcome, PeriodClaim::Outcome::Claimed);
+        QCOMPARE(db.sqlite("select id || ' ' || by_hand from delivery_ledger order by id"),
+                 QStringLiteral("%1 1\n%2 0").arg(id).arg(id + 1));
+        DeliveryOverview overview(copy.connection);
+        QCOMPARE(overview.rows({{}, 1}, 10).first().byHand, false);
+        QCOMPARE(overview.rows({{}, 1}, 10).last().byHand, true);
+    }
+
+    // A ledger added before reports could be sent by hand still serves the schedule and the tab; only a
+    // report sent by hand is refused.
+    void aLedgerWithoutTheByHandColumnKeepsWorking() {
+        DbFixture db;
+        Copy copy(db, "pc:1");
+        db.sqlite("alter table delivery_ledger drop column by_hand");
+        subscribe(db, "'2026-03-07 07:30:00'");
+        QVERIFY(!copy.ledger.marksByHand());
+        QCOMPARE(copy.claim.claim(request(), true).outcome, PeriodClaim::Outcome::Claimed);
+        DeliveryOverview overview(copy.connection);
+        QCOMPARE(overview.rows({{"claimed"}, 0}, 10).size(), 1);
+        PeriodClaim::Request byHand = request();
+        byHand.period = QStringLiteral("2026-03-14T09:05:00");
+        QVERIFY_THROWS_EXCEPTION(AppError, copy.claim.recordByHand(byHand));
     }
 
     void theTableMayBeMissing() {

@@ -23,7 +23,7 @@ QString normalisedType(QString type) {
     type = type.toLower().simplified();
     if (type.contains(QLatin1String("identity")) || type.contains(QLatin1String("autoincrement")))
         return QStringLiteral("identity");
-    type.remove(QRegularExpression(QStringLiteral("\\s*(not null|null|primary key)")));
+    type.remove(QRegularExpression(QStringLiteral("\\s*(not null|null|primary key|default \\S+)")));
     type.replace(QRegularExpression(QStringLiteral("^n?varchar")), QStringLiteral("varchar"));
     type.replace(QRegularExpression(QStringLiteral("^integer$")), QStringLiteral("int"));
     type.replace(QRegularExpression(QStringLiteral("^text$")), QStringLiteral("varchar(max)"));

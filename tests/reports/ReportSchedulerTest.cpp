@@ -15,9 +15,11 @@
 #include "db/PeriodClaim.h"
 #include "db/ReportConnection.h"
 #include "engine/ReportEngine.h"
+#include "reports/ManualDelivery.h"
 #include "reports/ReportDelivery.h"
 #include "reports/ReportMailer.h"
 #include "reports/ReportRun.h"
+#include "reports/TickInputs.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -505,6 +507,31 @@ private slots:
                      .size(),
                  1);
         QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
+    }
+
+    // What a person asks for goes through the same delivery: a report sent now moves no date, so the tick
+    // still claims the period; a delivery that was sent is not sent again; a ledger without the column that
+    // marks a report sent by hand refuses one.
+    void aPersonsDeliveriesLeaveTheScheduleAlone() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
+        ManualDelivery manual{{s.data, s.ledger, s.claim, s.delivery, s.log, s.clock}};
+
+        QCOMPARE(manual.sendNow(1, s.scheduler.readInputs()), ReportDelivery::End::Sent);
+        QCOMPARE(s.dates(1), QString());
+        QCOMPARE(manual.resend(1, s.scheduler.readInputs()), ReportDelivery::End::NotSent);
+        QVERIFY(s.scheduler.runTick().complete());
+
+        QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 2);
+        QCOMPARE(
+            s.db.sqlite("select period || ' ' || by_hand || ' ' || state from delivery_ledger order by id"),
+            QString("2026-03-14T09:05:00 1 sent\n2026-03-10 08:00:00 0 sent"));
+        s.db.sqlite("alter table delivery_ledger drop column by_hand");
+        QCOMPARE(manual.sendNow(1, s.scheduler.readInputs()), ReportDelivery::End::NotSent);
+        QCOMPARE(s.linesContaining("geen kolom by_hand").size(), 1);
+        QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 2);
     }
 
     // Scheduling off: the caption and the company are refreshed, nothing is run and the first period
