@@ -56,7 +56,8 @@ struct PlacedGlyph {
     PdfFontId font;
     quint16 glyph;
     char32_t unicode;
-    double advance; // per point of size
+    double advance;   // per point of size
+    qsizetype offset; // of the character's first UTF-16 unit in the text
 };
 
 // What a character a font lacks is looked for in: the request that loaded the font.
@@ -89,6 +90,7 @@ public:
     QHash<qint64, int> imageObjects;
     std::vector<DeferredText> deferred;
     std::vector<PlacedGlyph> placed; // the text being drawn or measured, reused
+    std::vector<PlacedGlyph> tail;   // what follows a shortened text (an ellipsis), measured apart
     // The text in `placed`: a field is measured (to align or elide it), then drawn as it was measured.
     PdfFontId placedFont = -1;
     std::u16string placedText;
@@ -125,6 +127,7 @@ public:
     PdfFontId loadFont(const QString& file, const FontRequest& request);
     PdfFontId fallback(PdfFontId font, char32_t character);
     double layOut(PdfFontId font, QStringView text);
+    double place(PdfFontId font, QStringView text, std::vector<PlacedGlyph>& into);
     void drawPlaced(PdfContent& target, double x, double baselineY, double size, std::vector<bool>& used);
     QByteArray resources() const;
     void endPage();
@@ -167,13 +170,24 @@ PdfFontId PdfWriter::Private::fallback(PdfFontId font, char32_t character) {
 
 // Places every character of text in `placed`; returns the width per point of size.
 double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
-    PdfFont& primary = fontById(font);
     if (font == placedFont && text == QStringView(placedText.data(), qsizetype(placedText.size())))
         return placedWidth;
-    const double scale = primary.scale();
     placed.clear();
+    placedWidth = place(font, text, placed);
+    placedFont = font;
+    placedText.assign(text.utf16(), size_t(text.size()));
+    return placedWidth;
+}
+
+// Appends the characters of text to `into`, each in the font that has it; returns their width per point of
+// size.
+double PdfWriter::Private::place(PdfFontId font, QStringView text, std::vector<PlacedGlyph>& into) {
+    PdfFont& primary = fontById(font);
+    const double scale = primary.scale();
+    into.reserve(into.size() + size_t(text.size()));
     double width = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype offset = i;
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
@@ -192,12 +206,10 @@ double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
                 missing += QString::fromUcs4(&c, 1);
             }
         }
-        placed.push_back({owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale});
+        into.push_back(
+            {owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale, offset});
         width += glyph.advance * ownerScale;
     }
-    placedFont = font;
-    placedText.assign(text.utf16(), size_t(text.size()));
-    placedWidth = width;
     return width;
 }
 
@@ -350,6 +362,25 @@ PdfFontMetrics PdfWriter::metrics(PdfFontId font) const {
 
 double PdfWriter::textWidth(PdfFontId font, double sizePt, QStringView text) const {
     return d->layOut(font, text) * sizePt;
+}
+
+// The text was measured just before (the caller found it too wide): its layout is still there, and the tail
+// is measured apart so that it stays. Control characters take no room, so they are not in the layout: they
+// fit wherever the text still fits.
+qsizetype PdfWriter::fittingUnits(PdfFontId font, double sizePt, QStringView text, QStringView tail,
+                                  double width) const {
+    d->tail.clear();
+    double used = d->place(font, tail, d->tail) * sizePt;
+    if (used > width)
+        return 0;
+    d->layOut(font, text);
+    for (const PlacedGlyph& glyph : d->placed) {
+        const double next = glyph.advance * sizePt;
+        if (used + next > width)
+            return glyph.offset;
+        used += next;
+    }
+    return text.size();
 }
 
 QString PdfWriter::takeMissingCharacters() {
