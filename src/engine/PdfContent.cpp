@@ -51,7 +51,7 @@ void PdfContent::number(qint64 thousandths) {
         }
     }
     *end++ = ' ';
-    m_out.append(digits, end);
+    m_out.append(digits, size_t(end - digits));
 }
 
 void PdfContent::colour(const Colour& value, const char* greyOp, const char* rgbOp) {

@@ -75,7 +75,14 @@ void SqliteRowReader::readText(int column, QVariant& value) {
         value = QVariant(QStringLiteral(""));
     auto& target = *static_cast<QString*>(value.data());
     target.resize(bytes); // UTF-8 never has fewer bytes than UTF-16 has units
-    const QChar* end = m_utf8.appendToBuffer(target.data(), QByteArrayView(text, bytes));
+    QChar* out = target.data();
+    // Most texts of a report are plain ASCII, which is copied unit for unit; the decoder takes the rest.
+    int ascii = 0;
+    while (ascii < bytes && static_cast<unsigned char>(text[ascii]) < 0x80) {
+        out[ascii] = QLatin1Char(text[ascii]);
+        ++ascii;
+    }
+    const QChar* end = m_utf8.appendToBuffer(out + ascii, QByteArrayView(text + ascii, bytes - ascii));
     target.truncate(end - target.constData());
 }
 
