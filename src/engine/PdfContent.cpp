@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -143,8 +144,20 @@ namespace {
 
 // The bytes a binary string escapes: the delimiters, the escape itself, and a carriage return, which a
 // reader takes for a line end.
-constexpr bool needsEscape(unsigned char byte) {
+constexpr bool escaped(unsigned char byte) {
     return byte == '(' || byte == ')' || byte == '\\' || byte == '\r';
+}
+
+// Asked for two bytes of every glyph of a report: one table read.
+constexpr auto escapeTable = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[size_t(byte)] = escaped(static_cast<unsigned char>(byte));
+    return table;
+}();
+
+inline bool needsEscape(unsigned char byte) {
+    return escapeTable[byte];
 }
 
 // Appends a byte at out, escaped when needed; returns the end.

@@ -127,7 +127,8 @@ public:
     PdfFontId loadFont(const QString& file, const FontRequest& request);
     PdfFontId fallback(PdfFontId font, char32_t character);
     double layOut(PdfFontId font, QStringView text);
-    double place(PdfFontId font, QStringView text, std::vector<PlacedGlyph>& into);
+    double place(PdfFontId font, QStringView text, qsizetype from, std::vector<PlacedGlyph>& into,
+                 double width);
     void drawPlaced(PdfContent& target, double x, double baselineY, double size, std::vector<bool>& used);
     QByteArray resources() const;
     void endPage();
@@ -168,25 +169,44 @@ PdfFontId PdfWriter::Private::fallback(PdfFontId font, char32_t character) {
     return found;
 }
 
-// Places every character of text in `placed`; returns the width per point of size.
+// Places every character of text in `placed`; returns the width per point of size. A text that starts like
+// the one placed before (an elided text after its full measure) keeps the glyphs of that start.
 double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
-    if (font == placedFont && text == QStringView(placedText.data(), qsizetype(placedText.size())))
+    const QStringView previous(placedText.data(), qsizetype(placedText.size()));
+    if (font == placedFont && text == previous)
         return placedWidth;
-    placed.clear();
-    placedWidth = place(font, text, placed);
+    size_t keep = 0;
+    qsizetype resume = 0;
+    double width = 0;
+    if (font == placedFont) {
+        const qsizetype common =
+            std::mismatch(text.begin(), text.end(), previous.begin(), previous.end()).first - text.begin();
+        for (; keep < placed.size(); ++keep) {
+            const qsizetype end = keep + 1 < placed.size() ? placed[keep + 1].offset : previous.size();
+            // A lone high surrogate at the end of the common start may pair with what follows it here; a
+            // character no font has is placed again, so that it is reported for this text too.
+            if (end > common || (end < text.size() && text[end - 1].isHighSurrogate()) ||
+                placed[keep].glyph == 0)
+                break;
+            width += placed[keep].advance; // in the order a new layout would add them
+            resume = end;
+        }
+    }
+    placed.resize(keep);
+    placedWidth = place(font, text, resume, placed, width);
     placedFont = font;
     placedText.assign(text.utf16(), size_t(text.size()));
     return placedWidth;
 }
 
-// Appends the characters of text to `into`, each in the font that has it; returns their width per point of
-// size.
-double PdfWriter::Private::place(PdfFontId font, QStringView text, std::vector<PlacedGlyph>& into) {
+// Appends the characters of text from `from` on to `into`, each in the font that has it, adding their widths
+// per point of size to `width`; returns the sum.
+double PdfWriter::Private::place(PdfFontId font, QStringView text, qsizetype from,
+                                 std::vector<PlacedGlyph>& into, double width) {
     PdfFont& primary = fontById(font);
     const double scale = primary.scale();
-    into.reserve(into.size() + size_t(text.size()));
-    double width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    into.reserve(into.size() + size_t(text.size() - from));
+    for (qsizetype i = from; i < text.size(); ++i) {
         const qsizetype offset = i;
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -370,7 +390,7 @@ double PdfWriter::textWidth(PdfFontId font, double sizePt, QStringView text) con
 qsizetype PdfWriter::fittingUnits(PdfFontId font, double sizePt, QStringView text, QStringView tail,
                                   double width) const {
     d->tail.clear();
-    double used = d->place(font, tail, d->tail) * sizePt;
+    double used = d->place(font, tail, 0, d->tail, 0) * sizePt;
     if (used > width)
         return 0;
     d->layOut(font, text);
