@@ -29,6 +29,21 @@ NumberText scientific(double value) {
     return text;
 }
 
+NumberText shortest(double value) {
+    NumberText text;
+    text.end = std::to_chars(text.buffer, text.buffer + sizeof text.buffer, value).ptr;
+    return text;
+}
+
+// The digits of a number's text from its first nonzero digit to its exponent (trailing zeros count too).
+int significantDigitsOf(const NumberText& text) {
+    int count = 0;
+    for (const char* at = text.buffer; at != text.end && *at != 'e'; ++at)
+        if (*at >= '0' && *at <= '9' && (count > 0 || *at != '0'))
+            ++count;
+    return count;
+}
+
 NumberText scientific(float value) {
     NumberText text;
     text.end =
@@ -81,6 +96,15 @@ DecimalText DecimalText::fromDouble(double value) {
         infinite.m_kind = Kind::Infinite;
         infinite.m_negative = value < 0;
         return infinite;
+    }
+    // The shortest text that reads back as the double is much cheaper to find. When it has at most 15
+    // significant digits it is the 15-digit rounding itself: a double's spacing is below a quarter of the
+    // spacing of 15-digit decimals, so no other 15-digit decimal lies as near (this fails only for the
+    // subnormal numbers, whose spacing is coarse).
+    if (std::fpclassify(value) == FP_NORMAL) {
+        const NumberText text = shortest(value);
+        if (significantDigitsOf(text) <= significantDigits)
+            return fromText(text);
     }
     return fromText(scientific(value));
 }

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,13 @@ struct PlacedGlyph {
     qsizetype offset; // of the character's first UTF-16 unit in the text
 };
 
+// A printable ASCII character of a font, ready to place: most characters of a report are such.
+struct AsciiGlyph {
+    quint16 glyph = 0;  // 0: placed the long way (a control character, or one the font lacks)
+    double advance = 0; // per point of size
+};
+using AsciiGlyphs = std::array<AsciiGlyph, 128>;
+
 // What a character a font lacks is looked for in: the request that loaded the font.
 struct FontRequest {
     QString family;
@@ -83,7 +92,8 @@ public:
     QString title;
     QString producer;
     std::vector<std::unique_ptr<PdfFont>> fonts;
-    std::vector<FontRequest> requests; // by font
+    std::vector<FontRequest> requests;   // by font
+    std::deque<AsciiGlyphs> asciiGlyphs; // by font; stays in place while a fallback font loads
     QHash<QString, PdfFontId> fontByRequest;
     QHash<QString, PdfFontId> fontByFile;
     QHash<quint64, PdfFontId> fallbacks; // font << 32 | character: the font that has it, or -1
@@ -149,6 +159,12 @@ PdfFontId PdfWriter::Private::loadFont(const QString& file, const FontRequest& r
     TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
     fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
     requests.push_back(request);
+    PdfFont& font = *fonts.back();
+    AsciiGlyphs& ascii = asciiGlyphs.emplace_back();
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        const PdfFont::Glyph glyph = font.glyph(c);
+        ascii[c] = {glyph.id, glyph.advance * font.scale()};
+    }
     const auto id = static_cast<PdfFontId>(fonts.size() - 1);
     fontByFile.insert(file, id);
     return id;
@@ -205,10 +221,19 @@ double PdfWriter::Private::place(PdfFontId font, QStringView text, qsizetype fro
                                  std::vector<PlacedGlyph>& into, double width) {
     PdfFont& primary = fontById(font);
     const double scale = primary.scale();
-    into.reserve(into.size() + size_t(text.size() - from));
+    const AsciiGlyphs& ascii = asciiGlyphs[size_t(font)];
+    // Written through a pointer: the loop runs for every character of a report.
+    const size_t start = into.size();
+    into.resize(start + size_t(text.size() - from));
+    PlacedGlyph* next = into.data() + start;
     for (qsizetype i = from; i < text.size(); ++i) {
         const qsizetype offset = i;
         char32_t c = text[i].unicode();
+        if (c < 0x80 && ascii[c].glyph != 0) {
+            *next++ = {font, ascii[c].glyph, c, ascii[c].advance, offset};
+            width += ascii[c].advance;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
         if (isControl(c))
@@ -226,10 +251,10 @@ double PdfWriter::Private::place(PdfFontId font, QStringView text, qsizetype fro
                 missing += QString::fromUcs4(&c, 1);
             }
         }
-        into.push_back(
-            {owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale, offset});
+        *next++ = {owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale, offset};
         width += glyph.advance * ownerScale;
     }
+    into.resize(size_t(next - into.data()));
     return width;
 }
 
