@@ -1,6 +1,7 @@
 #include "engine/PdfWriter.h"
 
 #include "core/AppError.h"
+#include "engine/DeferredTexts.h"
 #include "engine/FontLocator.h"
 #include "engine/PdfContent.h"
 #include "engine/PdfFont.h"
@@ -41,20 +42,14 @@ QByteArray box(double width, double height) {
     return "[0 0 " + QByteArray::number(width, 'f', 3) + ' ' + QByteArray::number(height, 'f', 3) + ']';
 }
 
-// What a deferred text needs at the end, kept small: there is one on every page.
-struct DeferredText {
-    double anchorX; // the box's left edge, centre or right edge, by the alignment
-    double baselineY;
-    double size;
-    double pageWidth, pageHeight;
-    int form;
-    PdfFontId font;
-    Qt::Alignment alignment;
-    QStringList aroundCount; // the texts before, between and after the page counts
-};
-
 // One character of a text as it is drawn: the font that has it (the text's own or a fallback) and its glyph.
 struct PlacedGlyph {
+    // Left as it is when a layout makes room for its glyphs, each written right after: "= default" would
+    // have the room zeroed first.
+    PlacedGlyph() {}
+    PlacedGlyph(PdfFontId owner, quint16 id, char32_t character, double width, qsizetype at)
+        : font(owner), glyph(id), unicode(character), advance(width), offset(at) {}
+
     PdfFontId font;
     quint16 glyph;
     char32_t unicode;
@@ -98,7 +93,7 @@ public:
     QHash<QString, PdfFontId> fontByFile;
     QHash<quint64, PdfFontId> fallbacks; // font << 32 | character: the font that has it, or -1
     QHash<qint64, int> imageObjects;
-    std::vector<DeferredText> deferred;
+    DeferredTexts deferred;
     std::vector<PlacedGlyph> placed; // the text being drawn or measured, reused
     std::vector<PlacedGlyph> tail;   // what follows a shortened text (an ellipsis), measured apart
     // The text in `placed`: a field is measured (to align or elide it), then drawn as it was measured.
@@ -266,15 +261,16 @@ void PdfWriter::Private::drawPlaced(PdfContent& target, double x, double baselin
         const PdfFontId font = placed[first].font;
         PdfFont& owner = *fonts[size_t(font)];
         used[size_t(font)] = true;
-        runGlyphs.clear();
+        runGlyphs.resize(placed.size() - first);
+        quint16* glyph = runGlyphs.data();
         double width = 0;
         size_t end = first;
         for (; end < placed.size() && placed[end].font == font; ++end) {
             owner.use(placed[end].glyph, placed[end].unicode);
-            runGlyphs.push_back(placed[end].glyph);
+            *glyph++ = placed[end].glyph;
             width += placed[end].advance;
         }
-        target.glyphs(x, baselineY, font, size, runGlyphs.data(), runGlyphs.size());
+        target.glyphs(x, baselineY, font, size, runGlyphs.data(), end - first);
         x += width * size;
         first = end;
     }
@@ -321,7 +317,7 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
         anchorX = box.center().x();
     PdfContent::milli(anchorX + baselineY + size); // refuses what would only fail at the end
     const int form = out.reserveObject();
-    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
+    deferred.add({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
     useXObject(form);
     content.form(form);
 }
@@ -350,8 +346,7 @@ void PdfWriter::Private::writeDeferred(const DeferredText& text) {
 }
 
 void PdfWriter::Private::writeDocumentEnd() {
-    for (const DeferredText& text : deferred)
-        writeDeferred(text);
+    deferred.forEach([this](const DeferredText& text) { writeDeferred(text); });
     for (const auto& font : fonts)
         font->write(out);
     out.beginObject(pagesObject);
