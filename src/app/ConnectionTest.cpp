@@ -10,13 +10,13 @@ namespace zelvan::app {
 ConnectionTest::ConnectionTest(db::MainConnection& connection, core::Dialogs& dialogs, core::ActivityLog& log)
     : m_connection(connection), m_dialogs(dialogs), m_log(log) {}
 
-void ConnectionTest::Button3Click() {
+void ConnectionTest::run() {
     try {
         m_connection.open();
     } catch (const core::AppError& error) {
         m_connection.close();
         m_log.replaceAll(error.message());
-        m_log.ApplicationEvents1Exception(error);
+        m_log.logFailure(error);
         return;
     }
     m_dialogs.information(QStringLiteral("Database koppeling"),

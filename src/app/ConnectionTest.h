@@ -19,7 +19,7 @@ public:
 
     // Success: the "Database koppeling" box. Failure: the log holds the message and the time-stamped
     // line above it, no box. The connection is closed afterwards in both cases.
-    void Button3Click();
+    void run();
 
 private:
     db::MainConnection& m_connection;

@@ -2,14 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/LogMemo.h"
-#include "app/ProgramName.h"
 #include "app/QtShellActions.h"
-#include "app/SettingsStore.h"
-#include "app/VersionInfoReader.h"
-#include "app/WorkingFolders.h"
-#include "core/Clock.h"
-#include "reports/DeliveryStatus.h"
-#include "sms/TWebPost.h"
 #include "update/TQdrAppUpdate.h"
 #include "update/UpdateBackup.h"
 
@@ -23,121 +16,36 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
-#include <QSysInfo>
 #include <QSystemTrayIcon>
-#include <QTextStream>
 #include <QTimer>
 
 namespace zelvan::app {
-
-namespace {
-constexpr int kFirstTickMs = 15000;
-
-StoredProperty textProperty(const char* element, QLineEdit* box) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::Text,
-            0,
-            0,
-            [box] { return QVariant(box->text()); },
-            [box](const QVariant& value) { box->setText(value.toString()); }};
-}
-
-StoredProperty checkedProperty(const char* element, QCheckBox* box) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::YesNo,
-            0,
-            0,
-            [box] { return QVariant(box->isChecked()); },
-            [box](const QVariant& value) { box->setChecked(value.toBool()); }};
-}
-
-template <typename Control> StoredProperty integerProperty(const char* element, Control* control) {
-    return {QString::fromLatin1(element),
-            StoredProperty::Kind::Integer,
-            control->minimum(),
-            control->maximum(),
-            [control] { return QVariant(control->value()); },
-            [control](const QVariant& value) { control->setValue(value.toInt()); }};
-}
-} // namespace
 
 THoofdscherm::THoofdscherm(QString programFolder, const core::Clock& clock, core::Dialogs& dialogs,
                            QWidget* parent, core::ShellActions* shell)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_programFolder(std::move(programFolder)), m_clock(clock), m_log(clock),
-      // The embedded database's getdate() is this computer's clock, as the program reads it.
-      ADO([this] { return databaseSettings(); }, m_programFolder, &m_clock),
-      RapportDatabase([this] { return databaseSettings(); }), m_data(ADO),
-      m_transactionLog(ADO, m_log, [this] { return m_ui.Gebruikersnummer->value(); }),
-      m_connectionTest(ADO, dialogs, m_log),
-      m_ledger(ADO, QSysInfo::machineHostName() + QLatin1Char(':') +
-                        QString::number(QCoreApplication::applicationPid())),
-      m_claim(ADO), m_mailer(m_log, m_clock) {
+      m_program(std::move(programFolder), clock, dialogs) {
     m_ui.setupUi(this);
-    LogMemo::follow(m_log, *m_ui.Logboek);
+    LogMemo::follow(m_program.log(), *m_ui.Logboek);
     setWindowIcon(Artwork::applicationIcon());
     setupTray();
-    Transparanties = new QTimer(this);
-    Transparanties->setObjectName(QStringLiteral("Transparanties"));
-    Transparanties->setInterval(kFirstTickMs);
-    setupReports(dialogs);
-    VersionInfoReader1 = new VersionInfoReader(this);
-    VersionInfoReader1->setObjectName(QStringLiteral("VersionInfoReader1"));
     setupLiveUpdate(dialogs, shell);
-    setupSms(dialogs);
-    m_settings = std::make_unique<SettingsStore>(m_programFolder + QStringLiteral("ZelvanVODO.xml"),
-                                                 QStringLiteral("Hoofdscherm"), storedProperties());
+    bindSettings();
     connectHandlers();
-    Transparanties->start();
-    m_log.guard([this] { FormCreate(); });
+    m_program.log().guard([this] { FormCreate(); });
 }
 
-// Both connections are rebuilt from the edits as they read at every connect.
-db::DatabaseSettings THoofdscherm::databaseSettings() const {
-    return {m_ui.xLoginServer->text(), m_ui.xLoginDatabase->text(), m_ui.xLoginSQL->text(),
-            m_ui.xPaswoordSQL->text(), m_ui.xODBC->text()};
-}
-
-void THoofdscherm::setupReports(core::Dialogs& dialogs) {
-    using namespace reports;
-    m_reportRun = std::make_unique<ReportRun>(ReportRun::Parts{m_data, RapportDatabase, ReportDesignerDialog1,
-                                                               m_log, dialogs, m_clock, m_programFolder});
-    m_delivery = std::make_unique<ReportDelivery>(
-        ReportDelivery::Parts{*m_reportRun, m_mailer, m_ledger, m_log, m_clock, m_programFolder});
-    m_tick = std::make_unique<ReportTick>(
-        ReportTick::Parts{m_data, ADO, m_ledger, m_claim, *m_delivery, m_log, m_clock});
-    m_scheduler = std::make_unique<ReportScheduler>(
-        m_data, *m_tick, *Transparanties,
-        ReportScheduler::Controls{[this] { refreshCaption(); },
-                                  [this] { return m_ui.VODO_Controle->isChecked(); },
-                                  [this] { return m_ui.TrackTransparantie->value(); },
-                                  [this] { return m_ui.chkVerwijderen->isChecked(); },
-                                  [this] { return retryWaits(); }, [this] { return m_version; }});
-    m_invoiceExport = std::make_unique<InvoiceExport>(RapportDatabase, ReportDesignerDialog1, dialogs);
-}
-
-// A list the program cannot read is said once; the standard waits apply meanwhile.
-reports::RetryWaits THoofdscherm::retryWaits() {
-    if (const std::optional<reports::RetryWaits> waits = reports::RetryWaits::parse(m_retryWaits))
-        return *waits;
-    if (!m_retryWaitsRefused) {
-        m_retryWaitsRefused = true;
-        m_log.AddLogLine(
-            QStringLiteral(" - Herhaalwachttijden_Text \"%1\" in ZelvanVODO.xml is geen lijst als "
-                           "\"%2\"; die standaard geldt")
-                .arg(m_retryWaits, reports::RetryWaits::standardText()));
-    }
-    return reports::RetryWaits();
-}
+// The settings file is written by the program's core as it goes, after the window's last save.
+THoofdscherm::~THoofdscherm() = default;
 
 void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell) {
     if (!shell) {
         m_desktop = std::make_unique<QtShellActions>();
         shell = m_desktop.get();
     }
-    QdrAppUpdate1 =
-        new update::TQdrAppUpdate({m_programFolder, dialogs, *shell, m_updateWindows, m_log}, this);
+    QdrAppUpdate1 = new update::TQdrAppUpdate(
+        {m_program.programFolder(), dialogs, *shell, m_updateWindows, m_program.log()}, this);
     QdrAppUpdate1->setObjectName(QStringLiteral("QdrAppUpdate1"));
     QdrAppUpdate1->Font = QFont(QStringLiteral("Segoe UI"));
     QdrAppUpdate1->Font.setPixelSize(12);
@@ -146,22 +54,6 @@ void THoofdscherm::setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* s
     QdrAppUpdate1->UpdateFileURL =
         QStringLiteral("http://" ZELVAN_UPDATE_HOST "/liveupdate/ZelvanVODO/Updates.txt");
     QdrAppUpdate1->UpdatePageURL = QStringLiteral("http://" ZELVAN_WEBSITE_HOST);
-}
-
-void THoofdscherm::setupSms(core::Dialogs& dialogs) {
-    WebPost1 = new sms::TWebPost(dialogs, this);
-    WebPost1->setObjectName(QStringLiteral("WebPost1"));
-    WebPost1->Agent = QStringLiteral("Zelvan");
-    WebPost1->Port = 80;
-    WebPost1->OnError = [this](QObject* sender, const QString& text, int code) {
-        WebPost1Error(sender, text, code);
-    };
-    m_sms = std::make_unique<sms::SmsGateway>(m_data.ADOConstanten, *WebPost1, m_log);
-}
-
-THoofdscherm::~THoofdscherm() {
-    m_settings->saveIfUnsaved();
-    m_settings.reset();
 }
 
 void THoofdscherm::setupTray() {
@@ -183,7 +75,8 @@ void THoofdscherm::setupTray() {
 
 template <typename Sender, typename Signal>
 void THoofdscherm::onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)()) {
-    connect(sender, signal, this, [this, handler] { m_log.guard([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { m_program.log().guard([this, handler] { (this->*handler)(); }); });
 }
 
 void THoofdscherm::connectHandlers() {
@@ -193,46 +86,74 @@ void THoofdscherm::connectHandlers() {
     onSignal(Sluirten1, &QAction::triggered, &THoofdscherm::Sluirten1Click);
     onSignal(Details1, &QAction::triggered, &THoofdscherm::Details1Click);
     onSignal(m_ui.TrackTransparantie, &QSlider::valueChanged, &THoofdscherm::TrackTransparantieChange);
-    onSignal(Transparanties, &QTimer::timeout, &THoofdscherm::TransparantiesTimer);
     onSignal(m_ui.SpeedButton4, &QPushButton::clicked, &THoofdscherm::SpeedButton4Click);
     onSignal(Update1, &QAction::triggered, &THoofdscherm::Update1Click);
     onSignal(m_ui.Button2, &QPushButton::clicked, &THoofdscherm::Button2Click);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // Trays that speak StatusNotifierItem report every click as Trigger, never as DoubleClick.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            m_log.guard([this] { Details1Click(); });
+            m_program.log().guard([this] { Details1Click(); });
     });
+    connect(&m_program, &Program::captionChanged, this, &THoofdscherm::setCaption);
 }
 
-QList<StoredProperty> THoofdscherm::storedProperties() {
-    return {textProperty("xLoginDatabase_Text", m_ui.xLoginDatabase),
-            textProperty("xLoginServer_Text", m_ui.xLoginServer),
-            textProperty("xLoginSQL_Text", m_ui.xLoginSQL),
-            textProperty("xPaswoordSQL_Text", m_ui.xPaswoordSQL),
-            checkedProperty("VODO_Controle_Checked", m_ui.VODO_Controle),
-            textProperty("xODBC_Text", m_ui.xODBC),
-            integerProperty("TrackTransparantie_Position", m_ui.TrackTransparantie),
-            integerProperty("Gebruikersnummer_Value", m_ui.Gebruikersnummer),
-            textProperty("SMSTestnummer_Text", m_ui.SMSTestnummer),
-            textProperty("SMSTestbericht_Text", m_ui.SMSTestbericht),
-            checkedProperty("chkVerwijderen_Checked", m_ui.chkVerwijderen),
-            {QStringLiteral("Herhaalwachttijden_Text"), StoredProperty::Kind::Text, 0, 0,
-             [this] { return QVariant(m_retryWaits); },
-             [this](const QVariant& value) { m_retryWaits = value.toString(); }}};
+// The controls show the settings model and write every edit back to it at once, so that whatever reads the
+// settings sees what the window shows.
+void THoofdscherm::bindSettings() {
+    auto onEdit = [this](QLineEdit* edit, QString ProgramSettings::*field) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            m_program.settings().update([&](ProgramSettings& values) { values.*field = text; });
+        });
+    };
+    onEdit(m_ui.xLoginServer, &ProgramSettings::databaseServer);
+    onEdit(m_ui.xLoginDatabase, &ProgramSettings::databaseName);
+    onEdit(m_ui.xLoginSQL, &ProgramSettings::login);
+    onEdit(m_ui.xPaswoordSQL, &ProgramSettings::password);
+    onEdit(m_ui.xODBC, &ProgramSettings::odbcDataSource);
+    onEdit(m_ui.SMSTestnummer, &ProgramSettings::smsTestNumber);
+    onEdit(m_ui.SMSTestbericht, &ProgramSettings::smsTestMessage);
+    auto onCheck = [this](QCheckBox* box, bool ProgramSettings::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool checked) {
+            m_program.settings().update([&](ProgramSettings& values) { values.*field = checked; });
+        });
+    };
+    onCheck(m_ui.VODO_Controle, &ProgramSettings::schedulingEnabled);
+    onCheck(m_ui.chkVerwijderen, &ProgramSettings::deleteAfterSending);
+    connect(m_ui.TrackTransparantie, &QSlider::valueChanged, this, [this](int minutes) {
+        m_program.settings().update([&](ProgramSettings& values) { values.intervalMinutes = minutes; });
+    });
+    connect(m_ui.Gebruikersnummer, qOverload<int>(&QSpinBox::valueChanged), this, [this](int number) {
+        m_program.settings().update([&](ProgramSettings& values) { values.userNumber = number; });
+    });
+    connect(&m_program.settings(), &SettingsModel::changed, this, &THoofdscherm::showSettings);
+    showSettings();
+}
+
+// Only a control whose value differs is set: an edit keeps its cursor, and the track bar's change handler
+// runs only for a real move.
+void THoofdscherm::showSettings() {
+    const ProgramSettings& values = m_program.settings().values();
+    auto showText = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text)
+            edit->setText(text);
+    };
+    showText(m_ui.xLoginServer, values.databaseServer);
+    showText(m_ui.xLoginDatabase, values.databaseName);
+    showText(m_ui.xLoginSQL, values.login);
+    showText(m_ui.xPaswoordSQL, values.password);
+    showText(m_ui.xODBC, values.odbcDataSource);
+    showText(m_ui.SMSTestnummer, values.smsTestNumber);
+    showText(m_ui.SMSTestbericht, values.smsTestMessage);
+    m_ui.VODO_Controle->setChecked(values.schedulingEnabled);
+    m_ui.chkVerwijderen->setChecked(values.deleteAfterSending);
+    m_ui.TrackTransparantie->setValue(values.intervalMinutes);
+    m_ui.Gebruikersnummer->setValue(values.userNumber);
 }
 
 void THoofdscherm::FormCreate() {
-    WorkingFolders::create(m_programFolder);
-    m_settings->restore();
-    VersionInfoReader1->setFileName(QCoreApplication::applicationFilePath());
-    VersionInfoReader1->ReadVersionInfo();
-    m_version = VersionInfoReader1->value(QStringLiteral("InternalFileVersion"));
-    setCaption(versionCaption());
-    QdrAppUpdate1->Version = m_version;
-}
-
-QString THoofdscherm::versionCaption() const {
-    return programCaption() + QStringLiteral(" - v") + m_version;
+    m_program.create();
+    setCaption(m_program.versionCaption());
+    QdrAppUpdate1->Version = m_program.version();
 }
 
 void THoofdscherm::setCaption(const QString& caption) {
@@ -241,11 +162,11 @@ void THoofdscherm::setCaption(const QString& caption) {
 }
 
 void THoofdscherm::Button3Click() {
-    m_connectionTest.Button3Click();
+    m_program.testConnection();
 }
 
 void THoofdscherm::Button4Click() {
-    m_settings->save();
+    m_program.settings().save();
     // Without a system tray a hidden window could never be brought back.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
@@ -254,8 +175,8 @@ void THoofdscherm::Button4Click() {
 }
 
 void THoofdscherm::Button5Click() {
-    if (ADO.connected())
-        ADO.close();
+    if (m_program.mainConnection().connected())
+        m_program.mainConnection().close();
     close();
 }
 
@@ -275,35 +196,11 @@ void THoofdscherm::TrackTransparantieChange() {
 }
 
 void THoofdscherm::TransparantiesTimer() {
-    m_scheduler->TransparantiesTimer();
-}
-
-bool THoofdscherm::runOnce() {
-    m_settings->keepFileUnchanged();
-    m_ui.VODO_Controle->setChecked(true);
-    // No second tick may start while this one lets pending events through.
-    Transparanties->stop();
-    bool complete = false;
-    m_log.guard([this, &complete] { complete = m_scheduler->TransparantiesTimer().complete(); });
-    Transparanties->stop();
-    return complete;
-}
-
-bool THoofdscherm::printStatus(QTextStream& out) {
-    m_settings->keepFileUnchanged();
-    Transparanties->stop();
-    bool healthy = false;
-    m_log.guard([this, &out, &healthy] { healthy = reports::DeliveryStatus::print(m_ledger, out); });
-    return healthy;
-}
-
-void THoofdscherm::refreshCaption() {
-    setCaption(versionCaption() + QStringLiteral(" (") +
-               m_clock.now().toString(QStringLiteral("dd-MM-yyyy HH:mm")) + QStringLiteral(")"));
+    m_program.runScheduledReports();
 }
 
 void THoofdscherm::SpeedButton4Click() {
-    update::UpdateBackup::copyExecutable(m_programFolder, QCoreApplication::applicationFilePath());
+    update::UpdateBackup::copyExecutable(m_program.programFolder(), QCoreApplication::applicationFilePath());
     QdrAppUpdate1->CheckForUpdate(false);
 }
 
@@ -312,30 +209,22 @@ void THoofdscherm::Update1Click() {
 }
 
 void THoofdscherm::Button2Click() {
-    VerzendenSMSViaGateway(m_ui.SMSTestbericht->text(), m_ui.SMSTestnummer->text());
-}
-
-void THoofdscherm::VerzendenSMSViaGateway(const QString& message, const QString& number) {
-    m_sms->VerzendenSMSViaGateway(message, number);
-}
-
-void THoofdscherm::WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode) {
-    m_sms->WebPost1Error(Sender, ErrorStr, ErrorCode);
+    const ProgramSettings& values = m_program.settings().values();
+    m_program.sendSms(values.smsTestMessage, values.smsTestNumber);
 }
 
 void THoofdscherm::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
                                  const QString& opmerking) {
-    m_transactionLog.LogTransactie(ritstaat, rit, wagen, chauffeur, code, opmerking);
+    m_program.logTransaction(ritstaat, rit, wagen, chauffeur, code, opmerking);
 }
 
 bool THoofdscherm::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
-    return m_invoiceExport->DoShowInvoiceAsPDF(layoutFile, pdfFile);
+    return m_program.exportInvoice(layoutFile, pdfFile);
 }
 
 void THoofdscherm::closeEvent(QCloseEvent* event) {
-    m_log.guard([this] { m_settings->save(); });
     event->accept();
-    QCoreApplication::quit();
+    m_program.end();
 }
 
 void THoofdscherm::changeEvent(QEvent* event) {

@@ -1,22 +1,7 @@
 #pragma once
 
-#include "app/ConnectionTest.h"
+#include "app/Program.h"
 #include "app/THoofdschermUi.h"
-#include "core/ActivityLog.h"
-#include "db/DataModel.h"
-#include "db/DeliveryLedger.h"
-#include "db/MainConnection.h"
-#include "db/PeriodClaim.h"
-#include "db/ReportConnection.h"
-#include "db/TransactionLog.h"
-#include "engine/ReportEngine.h"
-#include "reports/InvoiceExport.h"
-#include "reports/ReportDelivery.h"
-#include "reports/ReportMailer.h"
-#include "reports/ReportRun.h"
-#include "reports/ReportScheduler.h"
-#include "reports/ReportTick.h"
-#include "sms/SmsGateway.h"
 #include "update/UpdateWindowDriver.h"
 
 #include <QWidget>
@@ -25,7 +10,6 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTextStream;
 class QTimer;
 
 namespace zelvan::core {
@@ -34,22 +18,14 @@ class Dialogs;
 class ShellActions;
 } // namespace zelvan::core
 
-namespace zelvan::sms {
-class TWebPost;
-}
-
 namespace zelvan::update {
 class TQdrAppUpdate;
 }
 
 namespace zelvan::app {
 
-class SettingsStore;
-class VersionInfoReader;
-struct StoredProperty;
-
-// The main window: owns every component of the program and carries its handlers. Each handler only
-// wires the object that does the work, and runs inside the activity log's guard.
+// The main window on top of the program's core: its controls show the settings, its handlers wire the
+// object that does the work, each inside the activity log's guard.
 class THoofdscherm : public QWidget {
     Q_OBJECT
 
@@ -60,15 +36,16 @@ public:
                  QWidget* parent = nullptr, core::ShellActions* shell = nullptr);
     ~THoofdscherm() override;
 
+    Program& program() { return m_program; }
     const THoofdschermUi& ui() const { return m_ui; }
-    core::ActivityLog& log() { return m_log; }
+    core::ActivityLog& log() { return m_program.log(); }
     QSystemTrayIcon& trayIcon() { return *RzTrayIcon1; }
     QMenu& popupMenu() { return *PopupMenu1; }
-    QTimer& transparantiesTimer() { return *Transparanties; }
-    db::MainConnection& ado() { return ADO; }
-    db::DataModel& dataModel() { return m_data; }
+    QTimer& transparantiesTimer() { return m_program.schedulingTimer(); }
+    db::MainConnection& ado() { return m_program.mainConnection(); }
+    db::DataModel& dataModel() { return m_program.dataModel(); }
     update::TQdrAppUpdate& liveUpdate() { return *QdrAppUpdate1; }
-    sms::TWebPost& webPost() { return *WebPost1; }
+    sms::TWebPost& webPost() { return m_program.webPost(); }
 
     void FormCreate();
     void Button3Click();
@@ -81,15 +58,6 @@ public:
     void SpeedButton4Click();
     void Update1Click();
     void Button2Click();
-    void WebPost1Error(QObject* Sender, const QString& ErrorStr, int ErrorCode);
-    void VerzendenSMSViaGateway(const QString& message, const QString& number);
-
-    // One scheduling tick for cron and servers, with scheduling on whatever the check box says; the
-    // settings file stays as it was. True when every due subscription and every retry was mailed.
-    bool runOnce();
-    // Writes the open and the latest deliveries of the delivery ledger to out, one line each; true when
-    // none failed or is unknown. The settings file stays as it was.
-    bool printStatus(QTextStream& out);
 
     // A named operation for whoever invokes it by name (QMetaObject::invokeMethod).
     Q_INVOKABLE void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
@@ -107,52 +75,22 @@ private:
     void connectHandlers();
     template <typename Sender, typename Signal>
     void onSignal(Sender* sender, Signal signal, void (THoofdscherm::*handler)());
-    QList<StoredProperty> storedProperties();
+    void bindSettings();
+    void showSettings();
     void setCaption(const QString& caption);
-    QString versionCaption() const;
-    void refreshCaption();
-    void setupReports(core::Dialogs& dialogs);
-    reports::RetryWaits retryWaits();
-    db::DatabaseSettings databaseSettings() const;
     void setupLiveUpdate(core::Dialogs& dialogs, core::ShellActions* shell);
-    void setupSms(core::Dialogs& dialogs);
 
-    QString m_programFolder;
-    const core::Clock& m_clock;
+    Program m_program;
     THoofdschermUi m_ui;
-    core::ActivityLog m_log;
-    db::MainConnection ADO;
-    db::ReportConnection RapportDatabase;
-    db::DataModel m_data;
-    db::TransactionLog m_transactionLog;
-    ConnectionTest m_connectionTest;
-    engine::ReportEngine ReportDesignerDialog1;
-    db::DeliveryLedger m_ledger;
-    db::PeriodClaim m_claim;
-    reports::ReportMailer m_mailer;
-    std::unique_ptr<reports::ReportRun> m_reportRun;
-    std::unique_ptr<reports::ReportDelivery> m_delivery;
-    std::unique_ptr<reports::ReportTick> m_tick;
-    std::unique_ptr<reports::ReportScheduler> m_scheduler;
-    // The waits between the attempts at a report that could not be sent, as the settings file has them.
-    QString m_retryWaits = reports::RetryWaits::standardText();
-    std::unique_ptr<reports::InvoiceExport> m_invoiceExport;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Update1 = nullptr;
     QAction* Details1 = nullptr;
     QAction* Sluirten1 = nullptr;
-    QTimer* Transparanties = nullptr;
-    VersionInfoReader* VersionInfoReader1 = nullptr;
     std::unique_ptr<core::ShellActions> m_desktop;
     update::QtUpdateWindows m_updateWindows;
     update::TQdrAppUpdate* QdrAppUpdate1 = nullptr;
-    sms::TWebPost* WebPost1 = nullptr;
-    std::unique_ptr<sms::SmsGateway> m_sms;
-    std::unique_ptr<SettingsStore> m_settings;
-    QString m_version;
     bool m_centred = false;
-    bool m_retryWaitsRefused = false;
 };
 
 } // namespace zelvan::app

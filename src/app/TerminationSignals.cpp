@@ -1,6 +1,7 @@
 #include "app/TerminationSignals.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@ namespace {
 // The signal handler may only write to a descriptor; the notifier reads it on the main thread.
 int pipeEnds[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Set by the handler itself, so work about to start can see a stop before the notifier reports it.
+std::atomic<bool> receivedFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
@@ -34,7 +38,12 @@ TerminationSignals::~TerminationSignals() {
     pipeEnds[0] = pipeEnds[1] = -1;
 }
 
+bool TerminationSignals::received() {
+    return receivedFlag.load();
+}
+
 void TerminationSignals::handle(int) {
+    receivedFlag.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[0], &byte, 1);
 }

@@ -15,6 +15,9 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+    // Whether a stop signal has arrived, also while its notice still waits in the event queue.
+    static bool received();
+
 signals:
     void terminationRequested();
 

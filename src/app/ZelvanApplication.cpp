@@ -6,18 +6,15 @@
 
 namespace zelvan::app {
 
-ZelvanApplication::ZelvanApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // Qt would otherwise send every socket through the system's proxy, the SMTP connection included (as a
-    // tunnel the proxy usually refuses). Only the SMS form poster asks for the system's proxy, itself.
+EventGuard::EventGuard() {
     QNetworkProxyFactory::setUseSystemConfiguration(false);
 }
 
-bool ZelvanApplication::notify(QObject* receiver, QEvent* event) {
+bool EventGuard::dispatch(const std::function<bool()>& notify) const {
+    if (!m_log)
+        return notify();
     bool handled = false;
-    if (m_log)
-        m_log->guard([&] { handled = QApplication::notify(receiver, event); });
-    else
-        handled = QApplication::notify(receiver, event);
+    m_log->guard([&] { handled = notify(); });
     return handled;
 }
 

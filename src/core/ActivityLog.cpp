@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 namespace zelvan::core {
 
@@ -17,24 +18,37 @@ QString oneLine(const QString& text) {
     return QString(text).replace(controls, QStringLiteral(" "));
 }
 
+// The lines and the widgets that show them belong to the log's thread; work on another hands its changes
+// over in the order it makes them.
+void onThreadOf(QObject* log, const std::function<void()>& change) {
+    if (QThread::currentThread() == log->thread())
+        change();
+    else
+        QMetaObject::invokeMethod(log, change, Qt::QueuedConnection);
+}
+
 } // namespace
 
 ActivityLog::ActivityLog(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 void ActivityLog::AddLogLine(const QString& text) {
     const QString line = m_clock.now().toString(QStringLiteral("HH:mm")) + oneLine(text);
-    m_lines.prepend(line);
-    emit lineAdded(line);
+    onThreadOf(this, [this, line] {
+        m_lines.prepend(line);
+        emit lineAdded(line);
+    });
 }
 
-void ActivityLog::ApplicationEvents1Exception(const std::exception& error) {
+void ActivityLog::logFailure(const std::exception& error) {
     const auto* appError = dynamic_cast<const AppError*>(&error);
     AddLogLine(QStringLiteral(" - ") + (appError ? appError->message() : QString::fromUtf8(error.what())));
 }
 
 void ActivityLog::replaceAll(const QString& text) {
-    m_lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    emit replaced(text);
+    onThreadOf(this, [this, text] {
+        m_lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+        emit replaced(text);
+    });
 }
 
 void ActivityLog::guard(const std::function<void()>& handler) noexcept {
@@ -42,9 +56,9 @@ void ActivityLog::guard(const std::function<void()>& handler) noexcept {
         handler();
     } catch (const SilentAbort&) {
     } catch (const std::exception& error) {
-        ApplicationEvents1Exception(error);
+        logFailure(error);
     } catch (...) {
-        ApplicationEvents1Exception(AppError(QStringLiteral("Onbekende fout")));
+        logFailure(AppError(QStringLiteral("Onbekende fout")));
     }
 }
 

@@ -20,12 +20,15 @@ public:
     explicit ActivityLog(const Clock& clock, QObject* parent = nullptr);
 
     // Inserts "hh:nn" directly followed by text as the new first line; line breaks and other control
-    // characters in the text become blanks.
+    // characters in the text become blanks. From another thread the line, stamped at the call, is handed to
+    // the log's own thread, where it arrives after every line that thread handed over before it.
     void AddLogLine(const QString& text);
     // The application-wide handler: one line " - " + message, nothing else.
-    void ApplicationEvents1Exception(const std::exception& error);
-    // Replaces the whole log with a bare text (the failed connection test does this).
+    void logFailure(const std::exception& error);
+    // Replaces the whole log with a bare text (the failed connection test does this); from another thread
+    // as AddLogLine.
     void replaceAll(const QString& text);
+    // Read on the log's own thread.
     const QStringList& lines() const { return m_lines; }
 
     // Runs a handler that Qt calls; a silent abort passes unreported, every other failure is logged.

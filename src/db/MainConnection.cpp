@@ -59,7 +59,7 @@ MainConnection::MainConnection(std::function<DatabaseSettings()> settings, QStri
     : m_settings(std::move(settings)), m_programFolder(std::move(programFolder)),
       m_databaseClock(databaseClock), m_connection(QStringLiteral("ADO")) {}
 
-void MainConnection::ADOBeforeConnect() {
+void MainConnection::rebuildConnectionString() {
     m_connectionString = ConnectionString::build(m_settings());
 }
 
@@ -67,7 +67,7 @@ void MainConnection::open() {
     if (connected())
         return;
     close();
-    ADOBeforeConnect();
+    rebuildConnectionString();
     const ConnectionString parsed(m_connectionString);
     const QString dataSource = parsed.value(QStringLiteral("Data Source"));
     if (dataSource.startsWith(SqlitePrefix))

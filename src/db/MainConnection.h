@@ -35,7 +35,7 @@ public:
     MainConnection& operator=(const MainConnection&) = delete;
 
     // Rebuilds the connection string from the edits exactly as typed.
-    void ADOBeforeConnect();
+    void rebuildConnectionString();
     const QString& connectionString() const { return m_connectionString; }
 
     // Connects unless connected; every failure is an AppError with the driver's message, or naming the

@@ -6,13 +6,15 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
+#include <atomic>
 #include <sql.h>
 #include <sqlext.h>
 
 namespace zelvan::db {
 
 NamedConnection::NamedConnection(const QString& prefix) {
-    static int counter = 0;
+    // Connections are made on more than one thread.
+    static std::atomic<int> counter{0};
     m_name = prefix + QStringLiteral("#%1").arg(++counter);
 }
 

@@ -27,7 +27,7 @@ void addFreeTdsBounds(OdbcAttributes& attributes, const OdbcDataSource& source) 
 ReportConnection::ReportConnection(std::function<DatabaseSettings()> settings)
     : m_settings(std::move(settings)), m_connection(QStringLiteral("RapportDatabase")) {}
 
-void ReportConnection::RapportDatabaseBeforeConnect() {
+void ReportConnection::rebuildConnectionString() {
     const DatabaseSettings settings = m_settings();
     m_params = QStringList{
         QStringLiteral("USER NAME=") + settings.login,
@@ -61,7 +61,7 @@ QString ReportConnection::param(const QString& name) const {
 
 void ReportConnection::open() {
     close();
-    RapportDatabaseBeforeConnect();
+    rebuildConnectionString();
     const QString dataSource = param(QStringLiteral("ODBC DSN"));
     OdbcAttributes attributes;
     attributes.add(QStringLiteral("DSN"), dataSource, DatabaseSettings::odbcCaption())

@@ -9,7 +9,7 @@
 
 namespace zelvan::db {
 
-// The report connection `RapportDatabase`: the layouts' queries run on it. It reaches the server through
+// The report connection: the layouts' queries run on it. It reaches the server through
 // the ODBC data source named in the settings (never the server edit), and is opened and closed per report.
 class ReportConnection {
 public:
@@ -18,7 +18,7 @@ public:
     ReportConnection& operator=(const ReportConnection&) = delete;
 
     // Refills the parameter list from the current edits.
-    void RapportDatabaseBeforeConnect();
+    void rebuildConnectionString();
     const QStringList& params() const { return m_params; }
 
     // Rebuilds the parameters and connects; a failure is an AppError with the driver's message, or naming

@@ -20,8 +20,8 @@ QString TransactionLog::statement(int gebruiker, int ritstaat, int rit, int wage
            quoted + QStringLiteral("')");
 }
 
-void TransactionLog::LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
-                                   const QString& opmerking) noexcept {
+void TransactionLog::write(int ritstaat, int rit, int wagen, int chauffeur, int code,
+                           const QString& opmerking) noexcept {
     m_log.guard([&] {
         ADOCommand.setCommandText(
             statement(m_gebruikersnummer(), ritstaat, rit, wagen, chauffeur, code, opmerking));

@@ -13,8 +13,8 @@ namespace zelvan::db {
 
 class MainConnection;
 
-// `LogTransactie`: one row in the administration's transaction table, stamped with the user number of
-// the settings tab. Failures go to the activity log; the caller never sees them.
+// One row in the administration's transaction table, stamped with the user number of the settings.
+// Failures go to the activity log; the caller never sees them.
 class TransactionLog {
 public:
     TransactionLog(MainConnection& connection, core::ActivityLog& log, std::function<int()> gebruikersnummer);
@@ -22,8 +22,7 @@ public:
     static QString statement(int gebruiker, int ritstaat, int rit, int wagen, int chauffeur, int code,
                              const QString& opmerking);
 
-    void LogTransactie(int ritstaat, int rit, int wagen, int chauffeur, int code,
-                       const QString& opmerking) noexcept;
+    void write(int ritstaat, int rit, int wagen, int chauffeur, int code, const QString& opmerking) noexcept;
 
 private:
     DataCommand ADOCommand;

@@ -25,7 +25,7 @@ private:
     QString m_fileName;
 };
 
-// The report engine `ReportDesignerDialog1`: loads a layout file, runs its own datasets on the report
+// The report engine: loads a layout file, runs its own datasets on the report
 // database and writes the pages as a PDF. Empty reports are still exported, scripts in a layout run, and a
 // layout sees only its own datasets.
 class ReportEngine {

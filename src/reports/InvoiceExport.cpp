@@ -7,7 +7,7 @@
 
 namespace zelvan::reports {
 
-bool InvoiceExport::DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile) {
+bool InvoiceExport::writePdf(const QString& layoutFile, const QString& pdfFile) {
     bool succeeded = true;
     QString failure;
     try {

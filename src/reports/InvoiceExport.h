@@ -19,13 +19,13 @@ namespace zelvan::reports {
 // Writes one layout (an invoice) as a PDF on the report database, without scheduler, mail or log.
 class InvoiceExport {
 public:
-    InvoiceExport(db::ReportConnection& RapportDatabase, engine::ReportEngine& ReportDesignerDialog1,
+    InvoiceExport(db::ReportConnection& reportConnection, engine::ReportEngine& engine,
                   core::Dialogs& dialogs)
-        : m_database(RapportDatabase), m_engine(ReportDesignerDialog1), m_dialogs(dialogs) {}
+        : m_database(reportConnection), m_engine(engine), m_dialogs(dialogs) {}
 
     // False after a failure, whose message it shows in an information box. A layout that does not load
     // writes nothing and still counts as success.
-    bool DoShowInvoiceAsPDF(const QString& layoutFile, const QString& pdfFile);
+    bool writePdf(const QString& layoutFile, const QString& pdfFile);
 
 private:
     db::ReportConnection& m_database;

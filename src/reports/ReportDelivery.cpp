@@ -130,7 +130,7 @@ ReportDelivery::End ReportDelivery::attempt(Attempt& attempt, const TickInputs& 
         prepareMail(attempt, inputs);
     } catch (const std::exception& error) {
         if (!attempt.ledger())
-            m_parts.log.ApplicationEvents1Exception(error);
+            m_parts.log.logFailure(error);
         return failed(attempt, errorMessage(error), false, inputs);
     }
     return sendMail(attempt, inputs);

@@ -5,9 +5,9 @@
 #include "core/Dialogs.h"
 #include "db/DataModel.h"
 #include "db/ReportConnection.h"
+#include "db/StoredLetter.h"
 #include "engine/ReportEngine.h"
 #include "mail/CoveringLetter.h"
-#include "mail/StoredLetter.h"
 #include "reports/Subscription.h"
 
 #include <QCoreApplication>
@@ -17,11 +17,11 @@
 namespace zelvan::reports {
 
 using core::errorMessage;
+using db::readStoredLetter;
 using db::ReportConnection;
 using engine::PdfExportFilter;
 using mail::CompanySettings;
 using mail::CoveringLetter;
-using mail::readStoredLetter;
 using mail::ReportMail;
 
 ReportRun::ReportRun(Parts parts) : m_parts(std::move(parts)) {}
@@ -35,7 +35,7 @@ QString ReportRun::pdfPath(const QString& programFolder, const QString& tra_loca
 }
 
 ReportRun::Export ReportRun::exportPdf(const Subscription& subscription, const QString& pdf) {
-    ReportConnection& database = m_parts.RapportDatabase;
+    ReportConnection& database = m_parts.reportConnection;
     const auto closeDatabase = qScopeGuard([&database] {
         if (database.connected())
             database.close();
@@ -43,10 +43,10 @@ ReportRun::Export ReportRun::exportPdf(const Subscription& subscription, const Q
     Export result;
     try {
         database.open();
-        if (m_parts.ReportDesignerDialog1.ExportLayout(subscription.layout, PdfExportFilter(pdf),
-                                                       database.database(), subscription.parameters))
+        if (m_parts.reportEngine.ExportLayout(subscription.layout, PdfExportFilter(pdf), database.database(),
+                                              subscription.parameters))
             return {Made::Yes, {}};
-        QString reason = m_parts.ReportDesignerDialog1.loadFailure().trimmed();
+        QString reason = m_parts.reportEngine.loadFailure().trimmed();
         reason.replace(QLatin1Char('\n'), QStringLiteral("; "));
         result = {Made::LayoutNotLoaded, QStringLiteral("de opmaak is niet geladen: ") + reason};
         logNotMade(subscription, result.reason);

@@ -30,8 +30,8 @@ class ReportRun {
 public:
     struct Parts {
         db::DataModel& data;
-        db::ReportConnection& RapportDatabase;
-        engine::ReportEngine& ReportDesignerDialog1;
+        db::ReportConnection& reportConnection;
+        engine::ReportEngine& reportEngine;
         core::ActivityLog& log;
         core::Dialogs& dialogs;
         const core::Clock& clock;

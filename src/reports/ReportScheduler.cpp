@@ -18,13 +18,13 @@ constexpr int kCompany = 1;
 constexpr int kMinuteMs = 60000;
 } // namespace
 
-ReportScheduler::ReportScheduler(DataModel& data, ReportTick& work, QTimer& Transparanties, Controls controls)
-    : m_data(data), m_work(work), m_timer(Transparanties), m_controls(std::move(controls)) {}
+ReportScheduler::ReportScheduler(DataModel& data, ReportTick& work, QTimer& timer, Controls controls)
+    : m_data(data), m_work(work), m_timer(timer), m_controls(std::move(controls)) {}
 
-ReportTick::Result ReportScheduler::TransparantiesTimer() {
+ReportTick::Result ReportScheduler::runTick() {
     m_controls.refreshCaption();
     const TickInputs inputs = readInputs();
-    if (!m_controls.VODO_Controle())
+    if (!m_controls.schedulingEnabled())
         return {};
     m_controls.refreshCaption();
     // The next tick comes one full period after the work, so ticks never overlap.
@@ -34,7 +34,7 @@ ReportTick::Result ReportScheduler::TransparantiesTimer() {
         m_timer.start();
     });
     m_timer.stop();
-    m_timer.setInterval(m_controls.TrackTransparantie() * kMinuteMs);
+    m_timer.setInterval(m_controls.intervalMinutes() * kMinuteMs);
     return m_work.run(inputs);
 }
 

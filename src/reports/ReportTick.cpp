@@ -47,7 +47,8 @@ ReportTick::Result ReportTick::run(const TickInputs& inputs) {
     const bool withLedger = ledgerPresent();
     if (withLedger)
         retryDue(inputs, result);
-    claimDue(withLedger, inputs, result);
+    if (!stopping(result))
+        claimDue(withLedger, inputs, result);
     return result;
 }
 
@@ -89,6 +90,8 @@ void ReportTick::retryDue(const TickInputs& inputs, Result& result) {
                            "onderbroken; ga na of het rapport aankwam")
                 .arg(QString::number(entry.subscriptionId), entry.description, entry.period));
     for (const auto& [id, attempts] : m_parts.ledger.dueRetries()) {
+        if (stopping(result))
+            return;
         if (!m_parts.ledger.takeForRetry(id, attempts))
             continue;
         ++result.run;
@@ -108,7 +111,8 @@ void ReportTick::claimDue(bool withLedger, const TickInputs& inputs, Result& res
         subscriptions.append(Subscription::fromRow(due));
     due.close();
     for (Subscription& subscription : subscriptions) {
-        if (!claimAndDeliver(subscription, withLedger, inputs, result))
+        // Checked before the claim: a period is claimed only by a tick that goes on to deliver it.
+        if (stopping(result) || !claimAndDeliver(subscription, withLedger, inputs, result))
             return;
         QCoreApplication::processEvents();
     }
@@ -154,6 +158,12 @@ bool ReportTick::claimAndDeliver(Subscription& subscription, bool withLedger, co
         break;
     }
     return true;
+}
+
+bool ReportTick::stopping(Result& result) const {
+    if (m_parts.stopRequested && m_parts.stopRequested())
+        result.stopped = true;
+    return result.stopped;
 }
 
 void ReportTick::count(ReportDelivery::End end, Result& result) {

@@ -3,6 +3,7 @@
 #include "reports/ReportDelivery.h"
 
 #include <QString>
+#include <functional>
 
 namespace zelvan::core {
 class ActivityLog;
@@ -41,14 +42,18 @@ public:
         ReportDelivery& delivery;
         core::ActivityLog& log;
         const core::Clock& clock;
+        // The program is ending: no further delivery is started, the running one ends in its own bounds.
+        // Asked from the tick's thread while another may set it. Optional.
+        std::function<bool()> stopRequested = {};
     };
     // What one tick did: the deliveries it attempted and how many of them the server took; halted when
-    // it claimed nothing because of the clocks or the database.
+    // it claimed nothing because of the clocks or the database, stopped when a stop left work for later.
     struct Result {
         int run = 0;
         int mailed = 0;
         bool halted = false;
-        bool complete() const { return !halted && mailed == run; }
+        bool stopped = false;
+        bool complete() const { return !halted && !stopped && mailed == run; }
     };
 
     explicit ReportTick(Parts parts) : m_parts(parts) {}
@@ -63,6 +68,7 @@ private:
     void claimDue(bool withLedger, const TickInputs& inputs, Result& result);
     bool claimAndDeliver(Subscription& subscription, bool withLedger, const TickInputs& inputs,
                          Result& result);
+    bool stopping(Result& result) const;
     static void count(ReportDelivery::End end, Result& result);
 
     Parts m_parts;

@@ -2,13 +2,13 @@
 
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
-#include "db/DataQuery.h"
+#include "sms/AnsiFallback.h"
 #include "sms/TWebPost.h"
 #include "sms/WebEncoding.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScopeGuard>
+#include <QStringList>
 
 namespace zelvan::sms {
 
@@ -20,55 +20,56 @@ QString encoded(const QString& value) {
 }
 } // namespace
 
-SmsGateway::SmsGateway(db::DataQuery& constants, TWebPost& webPost, core::ActivityLog& log)
-    : reference([] { return int(QRandomGenerator::global()->bounded(100000)); }), ADOConstanten(constants),
-      WebPost1(webPost), m_log(log), m_port(webPost.Port) {}
-
-QString SmsGateway::setting(const char* column) const {
-    return ADOConstanten.text(QString::fromLatin1(column));
-}
+SmsGateway::SmsGateway(std::function<SmsSettings()> readSettings, TWebPost& webPost, core::ActivityLog& log)
+    : reference([] { return int(QRandomGenerator::global()->bounded(100000)); }),
+      m_readSettings(std::move(readSettings)), WebPost1(webPost), m_log(log), m_port(webPost.Port) {}
 
 void SmsGateway::VerzendenSMSViaGateway(const QString& message, const QString& number) {
-    const auto closeSettings = qScopeGuard([this] { ADOConstanten.close(); });
     if (message.isEmpty() || number.isEmpty()) {
         m_log.AddLogLine(QStringLiteral(" - SMS taak: controleer lengte van bericht of SMS nummer"));
         throw core::SilentAbort();
     }
-    ADOConstanten.close();
-    ADOConstanten.setSql(QStringLiteral("select * from constanten where con_bdr_id=1"));
-    ADOConstanten.open();
-    m_password = setting("con_sms_wachtwoord");
-    const QString text =
-        ADOConstanten.integer(QStringLiteral("con_sms_160_tekens")) != 0 ? message.left(kMaxLength) : message;
-    const SmsForm form =
-        ADOConstanten.integer(QStringLiteral("con_sms_gateway")) == 0 ? SmsForm::Post : SmsForm::Get;
+    m_settings = m_readSettings();
+    const QString sendable = fitted(message);
+    const QString text = m_settings.cutTo160 ? sendable.left(kMaxLength) : sendable;
+    const SmsForm form = m_settings.form;
     WebPost1.Action = form == SmsForm::Post ? postAction(text, number) : getAction(text, number);
-    setTarget(setting("con_sms_server"));
+    setTarget(m_settings.server);
     if (!WebPost1.Send(form == SmsForm::Post ? QStringLiteral("POST") : QStringLiteral("GET")))
         return;
-    const QString reply = WebPost1.Response();
-    QString result = SmsReply::resultText(form, reply);
-    if (result == reply)
-        result = masked(result);
+    const QString result = SmsReply::resultText(form, WebPost1.Response());
     if (!result.isEmpty())
-        m_log.AddLogLine(QStringLiteral(" - SMS taak: ") + result);
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: ") + masked(result));
+}
+
+// The message as Windows-1252 can carry it; what had to change is said in the log before it is sent.
+QString SmsGateway::fitted(const QString& message) const {
+    const AnsiFallback fit = AnsiFallback::fit(message);
+    QStringList changes;
+    if (!fit.replaced.isEmpty())
+        changes.append(QStringLiteral("vervangen ") + fit.replaced);
+    if (!fit.dropped.isEmpty())
+        changes.append(QStringLiteral("weggelaten ") + fit.dropped);
+    if (!changes.isEmpty())
+        m_log.AddLogLine(QStringLiteral(" - SMS taak: tekens die de gateway niet kent: ") +
+                         changes.join(QStringLiteral("; ")));
+    return fit.text;
 }
 
 // Every value is percent-encoded: a "+" in the number or an "&" in the message would otherwise reach a
 // form-decoding gateway as a space or as a field of its own.
 QString SmsGateway::postAction(const QString& message, const QString& number) const {
-    return setting("con_sms_actie") + QStringLiteral("userid=") + encoded(setting("con_sms_inlognaam")) +
-           QStringLiteral("&passw=") + encoded(m_password) + QStringLiteral("&text=") + encoded(message) +
-           QStringLiteral("&gsm=") + encoded(number) + QStringLiteral("&sender=") +
-           encoded(setting("con_sms_afzender"));
+    return m_settings.action + QStringLiteral("userid=") + encoded(m_settings.userName) +
+           QStringLiteral("&passw=") + encoded(m_settings.password) + QStringLiteral("&text=") +
+           encoded(message) + QStringLiteral("&gsm=") + encoded(number) + QStringLiteral("&sender=") +
+           encoded(m_settings.sender);
 }
 
 QString SmsGateway::getAction(const QString& message, const QString& number) const {
-    return setting("con_sms_actie") + QStringLiteral("username=") + encoded(setting("con_sms_inlognaam")) +
-           QStringLiteral("&password=") + encoded(m_password) + QStringLiteral("&destination=") +
+    return m_settings.action + QStringLiteral("username=") + encoded(m_settings.userName) +
+           QStringLiteral("&password=") + encoded(m_settings.password) + QStringLiteral("&destination=") +
            encoded(number) + QStringLiteral("&body=") + encoded(message) + QStringLiteral("&sender=") +
-           encoded(setting("con_sms_afzender")) + QStringLiteral("&reference=") +
-           QString::number(reference());
+           encoded(m_settings.sender) + QStringLiteral("&reference=") + QString::number(reference());
 }
 
 // A gateway on another port than the poster's own is named "host:port"; the poster's port applies to a bare
@@ -86,10 +87,11 @@ void SmsGateway::WebPost1Error(QObject*, const QString& ErrorStr, int) {
 
 // A gateway or a proxy may echo the request, in clear or encoded.
 QString SmsGateway::masked(QString text) const {
-    if (m_password.isEmpty())
+    const QString& password = m_settings.password;
+    if (password.isEmpty())
         return text;
     for (const QString& form :
-         {m_password, encoded(m_password), QString::fromLatin1(WebEncoding::formField(m_password))})
+         {password, encoded(password), QString::fromLatin1(WebEncoding::formField(password))})
         text.replace(form, kMask);
     return text;
 }

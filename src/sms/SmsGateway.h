@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sms/SmsReply.h"
+#include "sms/SmsSettings.h"
 
 #include <QString>
 #include <functional>
@@ -11,21 +11,16 @@ namespace zelvan::core {
 class ActivityLog;
 }
 
-namespace zelvan::db {
-class DataQuery;
-}
-
 namespace zelvan::sms {
 
 class TWebPost;
 
-// Sends one text message through the company's SMS gateway, with the settings of table constanten read
-// anew for every message, and writes what the gateway answered to the activity log. The password never
-// reaches the log in clear. The poster's port at construction is the gateway's port unless the server
-// setting names one ("host:port").
+// Sends one text message through the company's SMS gateway, with its settings read anew for every message,
+// and writes what the gateway answered to the activity log. The password never reaches the log in clear. The
+// poster's port at construction is the gateway's port unless the server setting names one ("host:port").
 class SmsGateway {
 public:
-    SmsGateway(db::DataQuery& ADOConstanten, TWebPost& WebPost1, core::ActivityLog& log);
+    SmsGateway(std::function<SmsSettings()> readSettings, TWebPost& WebPost1, core::ActivityLog& log);
 
     // An empty message or number is logged and ends in a silent abort; nothing is sent.
     void VerzendenSMSViaGateway(const QString& message, const QString& number);
@@ -38,17 +33,17 @@ public:
     static constexpr int kMaxLength = 160;
 
 private:
+    QString fitted(const QString& message) const;
     QString postAction(const QString& message, const QString& number) const;
     QString getAction(const QString& message, const QString& number) const;
-    QString setting(const char* column) const;
     void setTarget(const QString& server);
     QString masked(QString text) const;
 
-    db::DataQuery& ADOConstanten;
+    std::function<SmsSettings()> m_readSettings;
     TWebPost& WebPost1;
     core::ActivityLog& m_log;
     const int m_port;
-    QString m_password;
+    SmsSettings m_settings;
 };
 
 } // namespace zelvan::sms

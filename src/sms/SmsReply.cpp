@@ -10,7 +10,7 @@ struct Entry {
     QString text;
 };
 
-// In test order: where a reply holds several codes, the later entry wins.
+// The success code first, then the failure codes.
 const QList<Entry>& postTable() {
     static const QList<Entry> table{
         {u"0", QStringLiteral("SMS- bericht met succes verzonden")},
@@ -42,28 +42,39 @@ const QList<Entry>& getTable() {
     return table;
 }
 
-bool isDigit(QStringView text, qsizetype index) {
-    return index >= 0 && index < text.size() && text[index] >= u'0' && text[index] <= u'9';
+// What may follow a failure code at the start of a reply: "97: geen krediet", "99 Invalid", "92|...".
+bool endsCode(QStringView reply, qsizetype at) {
+    if (at == reply.size())
+        return true;
+    const QChar next = reply[at];
+    return next.isSpace() || QStringView(u":;,.-|/=").contains(next);
+}
+
+constexpr qsizetype kShownLength = 120;
+
+// A reply that is no answer of the gateway's own (an HTML page, a sentence) on one line, shortened.
+QString shortened(const QString& reply) {
+    const QString line = reply.simplified();
+    return line.size() <= kShownLength ? line : line.left(kShownLength) + QStringLiteral("…");
 }
 } // namespace
 
 namespace SmsReply {
 
-bool containsNumber(QStringView text, QStringView code) {
-    for (qsizetype at = text.indexOf(code); at >= 0; at = text.indexOf(code, at + 1)) {
-        if (!isDigit(text, at - 1) && !isDigit(text, at + code.size()))
-            return true;
-    }
-    return false;
-}
-
 QString resultText(SmsForm form, const QString& reply) {
-    QString result = reply;
-    for (const Entry& entry : form == SmsForm::Post ? postTable() : getTable()) {
-        if (containsNumber(reply, entry.code))
-            result = entry.text;
+    const QString trimmed = reply.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QList<Entry>& table = form == SmsForm::Post ? postTable() : getTable();
+    // The first entry is the success code: it counts only when it is the whole reply.
+    if (trimmed == table.front().code)
+        return table.front().text;
+    for (auto entry = table.cbegin() + 1; entry != table.cend(); ++entry) {
+        if (trimmed.startsWith(entry->code) && endsCode(trimmed, entry->code.size()))
+            return entry->text;
     }
-    return result;
+    return QStringLiteral("SMS- onbekend antwoord van de gateway, niet als verzonden geteld: ") +
+           shortened(trimmed);
 }
 
 } // namespace SmsReply

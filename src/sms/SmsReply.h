@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 namespace zelvan::sms {
 
@@ -10,11 +9,12 @@ enum class SmsForm { Post, Get };
 
 namespace SmsReply {
 
-// What a gateway's reply means: the text of the last code in the form's table that stands in the reply
-// as a whole number, or the reply itself when none does.
+// What a gateway's reply means. Only the form's success code alone, white space around it aside, is a
+// success. A reply that starts with one of the form's other codes, followed by its end, white space or a
+// separator, gets that code's text. Any other reply (an HTML page, "0 messages accepted", a number inside
+// a text) is reported as an unknown answer, shortened to one line, and never as sent. Empty for an empty
+// reply.
 QString resultText(SmsForm form, const QString& reply);
-// Whether code occurs in text with no digit directly before or after it: "0" is not found in "100".
-bool containsNumber(QStringView text, QStringView code);
 
 } // namespace SmsReply
 

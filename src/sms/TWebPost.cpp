@@ -101,6 +101,8 @@ bool TWebPost::Send(const QString& Verb) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(TimeOut > 0 ? TimeOut : kDefaultTimeOut);
+    // A redirected send could reach the gateway twice, or somewhere else: it is reported, never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     m_response.clear();
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
@@ -133,6 +135,13 @@ bool TWebPost::finish(QNetworkReply& reply) {
     }
     if (WaitResponse && reply.isOpen())
         m_response += WebEncoding::fromAnsi(reply.readAll());
+    if (status >= 300 && status < 400) {
+        reportError(QStringLiteral("%1 doorverwezen naar %2; niet gevolgd, het verzoek telt als mislukt")
+                        .arg(status)
+                        .arg(QString::fromLatin1(reply.rawHeader("Location"))),
+                    status);
+        return false;
+    }
     if (status >= 400) {
         reportError(QString::number(status) + QLatin1Char(' ') +
                         reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),

@@ -47,7 +47,8 @@ public:
     // Versions are fixed; a stored value is read back without effect.
     void setVersion(const QString&) {}
 
-    // True only when WaitResponse is on and the whole reply came with a status below 400.
+    // True only when WaitResponse is on and the whole reply came with a status below 300: a redirect is
+    // reported as an error with its target and not followed.
     bool Send(const QString& Verb);
 
     static constexpr int kDefaultTimeOut = 60000;

@@ -1,5 +1,6 @@
 #include "update/TQdrAppUpdate.h"
 
+#include "core/ActivityLog.h"
 #include "core/AppError.h"
 #include "core/Dialogs.h"
 #include "core/ShellActions.h"
@@ -60,14 +61,18 @@ bool TQdrAppUpdate::CheckForUpdate(bool Silent) {
     prepare(box);
     if (!UpdateFileURL.isEmpty()) {
         readManifest(box);
-        if (box.UpdatePageURL.isEmpty())
-            box.UpdatePageURL = UpdatePageURL;
+        if (box.Offer.manifest.UpdatePageURL.isEmpty())
+            box.Offer.manifest.UpdatePageURL = UpdatePageURL;
     }
+    if (!box.Offer.manifest.Version.isEmpty() && !VersionOrder::isReadable(box.Offer.manifest.Version))
+        m_services.log.AddLogLine(
+            QStringLiteral(" - Update: de versie \"%1\" op de server is onleesbaar en wordt niet aangeboden")
+                .arg(box.Offer.manifest.Version));
     // The readme comes whatever the comparison decides, and a failed one leaves its line in the memo.
-    if (!box.ReadmeFileURL.isEmpty())
+    if (!box.Offer.manifest.ReadmeFileURL.isEmpty())
         readReadme(box);
-    box.DownloadButton->setEnabled(!box.DownloadFileURL.isEmpty());
-    if (VersionOrder::isOlder(Version, box.Version)) {
+    box.DownloadButton->setEnabled(!box.Offer.manifest.DownloadFileURL.isEmpty());
+    if (VersionOrder::isOlder(Version, box.Offer.manifest.Version)) {
         offer(box);
         return true;
     }
@@ -82,10 +87,13 @@ void TQdrAppUpdate::prepare(TQdrAppUpdateNotifyBox& box) const {
     QPalette palette = box.ReadmeMemo->palette();
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
     box.ReadmeMemo->setPalette(palette);
+    box.Offer.fileSizeUnit = FileSizeUnit;
+    box.Offer.hashType = HashType;
+    box.Offer.proxyHost = ProxyAddress;
+    box.Offer.proxyPort = ProxyPort;
+    box.Offer.idleTimeoutMs = IdleTimeoutMs;
     box.HttpCli1->setProxy(ProxyAddress, ProxyPort);
     box.HttpCli1->setIdleTimeout(IdleTimeoutMs);
-    box.FileSizeUnit = FileSizeUnit;
-    box.HashType = HashType;
 }
 
 // A failed request leaves every value empty, which reads as "no new version".
@@ -93,25 +101,17 @@ void TQdrAppUpdate::readManifest(TQdrAppUpdateNotifyBox& box) const {
     QByteArray text;
     if (!fetchText(box, UpdateFileURL, text))
         return;
-    const UpdateManifest manifest = UpdateManifest::read(text, SectionName());
-    box.DownloadFileURL = manifest.DownloadFileURL;
-    box.ReadmeFileURL = manifest.ReadmeFileURL;
-    box.UpdatePageURL = manifest.UpdatePageURL;
-    box.Version = manifest.Version;
-    box.SQLVersion = manifest.SQLVersion;
-    box.CRC32Hash = manifest.CRC32Hash;
-    box.MD5Hash = manifest.MD5Hash;
-    box.SHA1Hash = manifest.SHA1Hash;
+    box.Offer.manifest = UpdateManifest::read(text, SectionName());
 }
 
 void TQdrAppUpdate::readReadme(TQdrAppUpdateNotifyBox& box) const {
     QByteArray text;
-    if (fetchText(box, box.ReadmeFileURL, text))
+    if (fetchText(box, box.Offer.manifest.ReadmeFileURL, text))
         box.ReadmeMemo->setPlainText(ReadmeText::decode(text));
 }
 
 void TQdrAppUpdate::offer(TQdrAppUpdateNotifyBox& box) {
-    if (!VersionOrder::isOlder(SQLVersion, box.SQLVersion)) {
+    if (!VersionOrder::isOlder(SQLVersion, box.Offer.manifest.SQLVersion)) {
         m_services.windows.showModal(box);
         return;
     }
@@ -121,16 +121,16 @@ void TQdrAppUpdate::offer(TQdrAppUpdateNotifyBox& box) {
             "U kunt de beschikbare update momenteel niet installeren.\r\n\r\nTaxis Zelvan  beschikt "
             "niet over de juiste database versie en u moet vooraf de SQL scripts uitvoeren.\r\n\r\n"
             "Noodzakelijke versie SQL scripts: ") +
-            box.SQLVersion);
+            box.Offer.manifest.SQLVersion);
 }
 
 void TQdrAppUpdate::sayNoNewVersion(const TQdrAppUpdateNotifyBox& box) {
-    if (!box.Version.isEmpty() || box.UpdatePageURL.isEmpty()) {
+    if (!box.Offer.manifest.Version.isEmpty() || box.Offer.manifest.UpdatePageURL.isEmpty()) {
         m_services.dialogs.showInformation(kNoNewVersion);
         return;
     }
     if (m_services.dialogs.confirm(kNoNewVersion + QStringLiteral("\rWenst u de website te openen?")))
-        m_services.shell.openUrl(box.UpdatePageURL);
+        m_services.shell.openUrl(box.Offer.manifest.UpdatePageURL);
 }
 
 } // namespace zelvan::update

@@ -2,12 +2,12 @@
 
 #include "core/ActivityLog.h"
 #include "core/ShellActions.h"
-#include "update/FileSizeText.h"
 #include "update/UpdateArtwork.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateHttpClient.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -85,34 +85,18 @@ void TQdrAppUpdateNotifyBox::connectHandlers() {
     connect(ButtonSluiten, &QToolButton::clicked, this, guarded(&TQdrAppUpdateNotifyBox::ButtonSluitenClick));
 }
 
-QString TQdrAppUpdateNotifyBox::FormatFileSize(qint64 size) const {
-    return FileSizeText::format(size, FileSizeUnit);
-}
-
-QString TQdrAppUpdateNotifyBox::FileNameFromURL(const QString& url) {
-    return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-qint64 TQdrAppUpdateNotifyBox::GetRemoteFileSize(UpdateHttpClient& client, const QString& url) {
-    const HttpResponse response = client.head(url);
-    if (response.failed)
-        return 0;
-    for (const auto& [name, value] : response.headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int size = value.trimmed().toInt(&ok);
-        return ok && size > 0 ? size : 0;
-    }
-    return 0;
-}
-
 void TQdrAppUpdateNotifyBox::DownloadButtonClick() {
-    UpdateDownload(*this).run();
+    // The window stays open behind the download window, but no second download may start from it.
+    setButtonsEnabled(false);
+    const auto closeWindow = qScopeGuard([this] {
+        setButtonsEnabled(true);
+        close();
+    });
+    UpdateDownload(m_services, Offer, font()).run();
 }
 
 void TQdrAppUpdateNotifyBox::RzToolButton1Click() {
-    m_services.shell.openUrl(UpdatePageURL);
+    m_services.shell.openUrl(Offer.manifest.UpdatePageURL);
 }
 
 void TQdrAppUpdateNotifyBox::ButtonSluitenClick() {
@@ -120,7 +104,7 @@ void TQdrAppUpdateNotifyBox::ButtonSluitenClick() {
 }
 
 void TQdrAppUpdateNotifyBox::setButtonsEnabled(bool enabled) {
-    DownloadButton->setEnabled(enabled && !DownloadFileURL.isEmpty());
+    DownloadButton->setEnabled(enabled && !Offer.manifest.DownloadFileURL.isEmpty());
     OpenWebPageButton->setEnabled(enabled);
     ButtonSluiten->setEnabled(enabled);
 }

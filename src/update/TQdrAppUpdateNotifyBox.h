@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UpdateEnums.h"
+#include "update/UpdateOffer.h"
 #include "update/UpdateServices.h"
 
 #include <QDialog>
@@ -20,17 +20,8 @@ class TQdrAppUpdateNotifyBox : public QDialog {
 public:
     explicit TQdrAppUpdateNotifyBox(const UpdateServices& services, QWidget* parent = nullptr);
 
-    // The manifest values, filled by the check.
-    QString DownloadFileURL;
-    QString ReadmeFileURL;
-    QString UpdatePageURL;
-    QString Version;
-    QString SQLVersion;
-    QString CRC32Hash;
-    QString MD5Hash;
-    QString SHA1Hash;
-    TQdrAppUpdateFileSizeUnit FileSizeUnit = TQdrAppUpdateFileSizeUnit::Auto;
-    THashType HashType = THashType::None;
+    // Filled by the check.
+    UpdateOffer Offer;
 
     QPlainTextEdit* ReadmeMemo = nullptr;
     QToolButton* DownloadButton = nullptr;
@@ -38,22 +29,13 @@ public:
     QToolButton* ButtonSluiten = nullptr;
     UpdateHttpClient* HttpCli1 = nullptr;
 
-    QString FormatFileSize(qint64 size) const;
-    // The text after the address's last "/", or the whole address when it has none.
-    static QString FileNameFromURL(const QString& url);
-    // The size the server announces for the address in answer to a HEAD request; 0 when the request fails
-    // or no length that fits a 32-bit signed number is announced.
-    static qint64 GetRemoteFileSize(UpdateHttpClient& client, const QString& url);
-
     void DownloadButtonClick();
     void RzToolButton1Click();
     void ButtonSluitenClick();
-    // Keeps a second download from starting while one runs.
-    void setButtonsEnabled(bool enabled);
-
-    const UpdateServices& services() const { return m_services; }
 
 private:
+    // Keeps a second download from starting while one runs.
+    void setButtonsEnabled(bool enabled);
     void setupUi();
     void connectHandlers();
 

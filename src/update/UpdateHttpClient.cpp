@@ -1,10 +1,12 @@
 #include "update/UpdateHttpClient.h"
 
 #include "core/AppError.h"
+#include "update/DiskErrorText.h"
 
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkProxy>
+#include <cerrno>
 
 namespace zelvan::update {
 
@@ -106,8 +108,11 @@ void UpdateHttpClient::take(QNetworkReply* reply, QIODevice& sink, qint64 limit)
         reply->abort();
         return;
     }
+    errno = 0;
     if (sink.write(block) != block.size()) {
-        m_writeError = QStringLiteral("Schrijven mislukt: ") + sink.errorString();
+        const int error = errno;
+        m_writeError = QStringLiteral("Schrijven mislukt: ") +
+                       (error != 0 ? DiskErrorText::of(error) : sink.errorString());
         m_aborted = true;
         reply->abort();
         return;

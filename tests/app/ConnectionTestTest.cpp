@@ -42,7 +42,7 @@ private slots:
             server.emplace(*m_fixture);
             m_edits = server->settings();
         }
-        test().Button3Click();
+        test().run();
         QCOMPARE(m_dialogs.shown.size(), 1);
         QCOMPARE(m_dialogs.shown.first().kind, QStringLiteral("information"));
         QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Database koppeling"));
@@ -73,7 +73,7 @@ private slots:
                              ? QStringLiteral("127.0.0.1,%1").arg(listener.serverPort())
                          : server == QStringLiteral("refusing") ? refusing.address()
                                                                 : QStringLiteral("sqlite:ontbreekt.db");
-        test().Button3Click();
+        test().run();
         QVERIFY(m_dialogs.shown.isEmpty());
         QVERIFY(!m_connection->connected());
         const QStringList lines = m_log->lines();
@@ -86,7 +86,7 @@ private slots:
     void alreadyOpenReportsSuccessWithoutReconnecting() {
         m_connection->open();
         m_edits.server = QStringLiteral("sqlite:ontbreekt.db");
-        test().Button3Click();
+        test().run();
         QCOMPARE(m_dialogs.shown.size(), 1);
         QVERIFY(!m_connection->connected());
         QVERIFY_THROWS_EXCEPTION(AppError, m_connection->open());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace zelvan::app;
@@ -49,6 +50,25 @@ private slots:
             (QStringList{"2026-03-14 09:05:07 09:05 - voor het volgen",
                          "2026-03-14 09:05:07 09:05 - Verzenden rapport gestart /srv/rapport.pdf",
                          "2026-03-14 09:05:07 Geen verbinding", "2026-03-15 23:59:01 23:59 - tweede start"}));
+    }
+
+    // The scheduled work logs from a thread of its own: its lines reach the file from the log's thread, in
+    // the order they were written.
+    void linesFromAnotherThreadReachTheFileInOrder() {
+        QTemporaryDir dir;
+        ActivityLog log(m_clock);
+        LogFile file(dir.path(), m_clock);
+        file.follow(log);
+        QScopedPointer<QThread> worker(QThread::create([&log] {
+            for (int number = 1; number <= 100; ++number)
+                log.AddLogLine(QStringLiteral(" - regel %1").arg(number));
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QTRY_COMPARE(fileLines(file.path()).size(), 100);
+        const QStringList lines = fileLines(file.path());
+        for (int number = 1; number <= 100; ++number)
+            QCOMPARE(lines[number - 1], QStringLiteral("2026-03-14 09:05:07 09:05 - regel %1").arg(number));
     }
 
     void rotationKeepsItsBound_data() {

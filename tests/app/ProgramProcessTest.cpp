@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -219,7 +220,8 @@ private slots:
     }
 
     // A database server that accepts the connection and never answers holds the first tick for one login
-    // time-out: a service stop meanwhile still ends the program in order, and the failure is logged.
+    // time-out: a service stop meanwhile ends the program in order within that one bound, the failure is
+    // logged, and nothing connects after the stop.
     void terminationWhileTheDatabaseIsSilentEndsInOrder() {
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
@@ -231,14 +233,61 @@ private slots:
             return;
         // The first tick comes 15 s after the start and reads the company's settings.
         QVERIFY(listener.waitForNewConnection(60000));
-        const std::unique_ptr<QTcpSocket> held(listener.nextPendingConnection());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        held.emplace_back(listener.nextPendingConnection());
+        QElapsedTimer sinceStop;
+        sinceStop.start();
         ::kill(pid_t(m_program.processId()), SIGTERM);
-        QVERIFY(m_program.waitForFinished(60000));
+        while (m_program.state() != QProcess::NotRunning && !sinceStop.hasExpired(60000)) {
+            m_program.waitForFinished(100);
+            while (listener.waitForNewConnection(0) && listener.hasPendingConnections())
+                held.emplace_back(listener.nextPendingConnection());
+        }
+        QCOMPARE(m_program.state(), QProcess::NotRunning);
+        QVERIFY2(sinceStop.elapsed() < 17000, qPrintable(QString::number(sinceStop.elapsed())));
+        QCOMPARE(held.size(), size_t(1));
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
         QVERIFY(TestFiles::read(m_programFolder + QStringLiteral("ZelvanVODO.xml")).contains(server));
         const QString output = QString::fromUtf8(m_program.readAllStandardError());
         QVERIFY2(output.contains(QStringLiteral("Timeout expired")), qPrintable(output));
+    }
+
+    // Without a window the program needs no display libraries at work: no platform plugin is even looked
+    // for. The database driver is, which shows that the plugin loader reports what it loads.
+    void runsWithoutWindowLoadNoPlatformPlugin_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("endsItself");
+        QTest::newRow("run-once") << QStringList{QStringLiteral("--run-once")} << true;
+        QTest::newRow("headless") << kHeadless << false;
+        QTest::newRow("status") << QStringList{QStringLiteral("--status")} << true;
+    }
+    void runsWithoutWindowLoadNoPlatformPlugin() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, endsItself);
+        DbFixture database;
+        database.sqlite(
+            QStringLiteral("insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam) values (1, 'Taxi')"));
+        makeCopy(settingsFile(database));
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(programPath(), arguments);
+        QByteArray output;
+        if (endsItself) {
+            // A stop would end a run-once early, and with a failure.
+            QVERIFY(program.waitForFinished(60000));
+        } else {
+            // The first tick, 15 s after a headless start, opens the database.
+            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("sqldrivers"),
+                                     60000);
+            terminate(program);
+        }
+        output += program.readAllStandardError();
+        QVERIFY2(output.contains("sqldrivers"), output.constData());
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(!output.contains("platforms"), output.constData());
     }
 
     void aKilledProgramLeavesTheFileAsItWas() {

@@ -12,14 +12,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +64,20 @@ QStringList controlValues(const THoofdschermUi& ui) {
             ui.SMSTestbericht->text(),
             yesNo(ui.chkVerwijderen)};
 }
+
+// Counts the paint events of the object it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints) : m_paints(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int& m_paints;
+};
 
 const QStringList kDesignTimeValues{"", "", "", "", "no", "", "15", "1", "+316", "ZELVAN TESTBERICHT", "no"};
 } // namespace
@@ -142,7 +159,9 @@ private slots:
         THoofdscherm window(database.folder(), m_clock, m_dialogs);
         window.ui().xLoginServer->setText(QStringLiteral("sqlite:") + DbFixture::databaseName());
         window.ui().TrackTransparantie->setValue(7);
+        QSignalSpy ticks(&window.program(), &Program::tickFinished);
         window.TransparantiesTimer();
+        QTRY_COMPARE(ticks.size(), 1);
         QCOMPARE(window.windowTitle(), QStringLiteral("Viruv Zelvan Transparantie - v" ZELVAN_PROJECT_VERSION
                                                       " (14-03-2026 09:05)"));
         QCOMPARE(window.trayIcon().toolTip(), window.windowTitle());
@@ -150,6 +169,7 @@ private slots:
 
         window.ui().VODO_Controle->setChecked(true);
         window.TransparantiesTimer();
+        QTRY_COMPARE(ticks.size(), 2);
         QCOMPARE(window.transparantiesTimer().interval(), 7 * 60000);
         QVERIFY(window.transparantiesTimer().isActive());
 
@@ -159,6 +179,35 @@ private slots:
                                           Q_ARG(QString, database.folder() + QStringLiteral("factuur.pdf"))));
         QVERIFY(exported);
         QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    // The tick works on a thread of its own: while it waits on a database server that never answers, the
+    // window's events go on and it repaints; the tick's failure then arrives in the log.
+    void theWindowKeepsRunningDuringATick() {
+        QTcpServer silentServer;
+        QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+        auto window = start();
+        window->show();
+        window->ui().xLoginServer->setText(QStringLiteral("127.0.0.1,%1").arg(silentServer.serverPort()));
+        int paints = 0;
+        PaintCounter counter(paints);
+        window->installEventFilter(&counter);
+        QSignalSpy ticks(&window->program(), &Program::tickFinished);
+        window->TransparantiesTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(silentServer.hasPendingConnections(), 10000);
+        int timerEvents = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, [&] { ++timerEvents; });
+        beat.start(50);
+        const int paintsBefore = paints;
+        window->update();
+        QTest::qWait(1000);
+        QVERIFY2(timerEvents >= 10, qPrintable(QString::number(timerEvents)));
+        QVERIFY(paints > paintsBefore);
+        QCOMPARE(ticks.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 1, 30000);
+        QVERIFY2(window->log().lines().value(0).contains(QStringLiteral("Timeout expired")),
+                 qPrintable(window->log().lines().join('\n')));
     }
 
     void updateButtonAndTrayItemBackUpAndCheck() {
@@ -374,12 +423,12 @@ private slots:
         TestFiles::write(settings, file);
         {
             THoofdscherm window(database.folder(), m_clock, m_dialogs);
-            QVERIFY(window.runOnce());
+            QVERIFY(window.program().runOnce());
             database.sqlite(QStringLiteral(
                 "insert into Transparantie (tra_id, tra_omschrijving, tra_actief, tra_volgende_rapport, "
                 "tra_dagen, tra_bdr_id, tra_locatie) values (1, 'Omzet', 1, '2026-03-01 00:00:00', 7, 1, "
                 "'/bestaat/niet/Omzet.QR3')"));
-            QVERIFY(!window.runOnce());
+            QVERIFY(!window.program().runOnce());
             QVERIFY2(!window.log().lines().filter(QStringLiteral("/bestaat/niet/Omzet.QR3")).isEmpty(),
                      qPrintable(window.log().lines().join('\n')));
             QVERIFY(!window.transparantiesTimer().isActive());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace zelvan::core;
@@ -27,7 +28,7 @@ private slots:
         ActivityLog log(clock);
         log.AddLogLine(
             QStringLiteral("550 eerste\r\ntweede\rderde\nvierde\u2028vijfde\tzesde\x1b[2Jzevende"));
-        log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed\r\n")));
+        log.logFailure(AppError(QStringLiteral("Login failed\r\n")));
         QCOMPARE(log.lines(), (QStringList{"09:05 - Login failed ",
                                            "09:05550 eerste tweede derde vierde vijfde zesde [2Jzevende"}));
     }
@@ -65,8 +66,31 @@ private slots:
         ActivityLog log(clock);
         log.AddLogLine(QStringLiteral(" - old"));
         log.replaceAll(QStringLiteral("Login failed"));
-        log.ApplicationEvents1Exception(AppError(QStringLiteral("Login failed")));
+        log.logFailure(AppError(QStringLiteral("Login failed")));
         QCOMPARE(log.lines(), (QStringList{"09:05 - Login failed", "Login failed"}));
+    }
+
+    // Work on another thread logs as the window's thread does: each line arrives on the log's thread, in
+    // the order it was written, and is shown from there.
+    void linesFromAnotherThreadArriveInOrderOnTheLogsThread() {
+        FakeClock clock;
+        ActivityLog log(clock);
+        QList<QThread*> shownOn;
+        connect(&log, &ActivityLog::lineAdded, &log, [&] { shownOn.append(QThread::currentThread()); });
+        QThread* worker = QThread::create([&] {
+            for (int number = 1; number <= 200; ++number)
+                log.AddLogLine(QStringLiteral(" - %1").arg(number));
+            log.guard([] { throw AppError(QStringLiteral("kapot")); });
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(log.lines().isEmpty());
+        QTRY_COMPARE(log.lines().size(), 201);
+        QCOMPARE(log.lines().first(), QStringLiteral("09:05 - kapot"));
+        for (int number = 1; number <= 200; ++number)
+            QCOMPARE(log.lines()[201 - number], QStringLiteral("09:05 - %1").arg(number));
+        QCOMPARE(shownOn.count(QThread::currentThread()), 201);
     }
 };
 

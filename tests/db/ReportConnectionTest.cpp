@@ -32,7 +32,7 @@ private slots:
         DatabaseSettings edits{QStringLiteral("ignored"), QStringLiteral("Zelvan"), QStringLiteral("sa"),
                                QStringLiteral("ge=heim"), QStringLiteral("ZelvanSQL")};
         ReportConnection connection([&] { return edits; });
-        connection.RapportDatabaseBeforeConnect();
+        connection.rebuildConnectionString();
         const QStringList expected{"USER NAME=sa",         "ODBC DSN=ZelvanSQL",
                                    "DATABASE NAME=Zelvan", "OPEN MODE=READ/WRITE",
                                    "SCHEMA CACHE SIZE=8",  "SQLQRYMODE=",
@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(connection.params(), expected);
         // Rebuilt, not appended to, at every connect.
         edits.login = QStringLiteral("rapport");
-        connection.RapportDatabaseBeforeConnect();
+        connection.rebuildConnectionString();
         QCOMPARE(connection.params().size(), 17);
         QCOMPARE(connection.params().first(), QStringLiteral("USER NAME=rapport"));
     }

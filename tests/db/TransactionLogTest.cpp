@@ -58,9 +58,9 @@ private slots:
         ActivityLog log(clock);
         int gebruiker = 7;
         TransactionLog transactions(connection, log, [&] { return gebruiker; });
-        transactions.LogTransactie(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar €"));
+        transactions.write(10, -20, 30, 40, 50, QStringLiteral("it's; -- klaar €"));
         gebruiker = 8;
-        transactions.LogTransactie(1, 2, 3, 4, 5, QString());
+        transactions.write(1, 2, 3, 4, 5, QString());
         QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
         const QString written =
             QStringLiteral("select tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
@@ -79,7 +79,7 @@ private slots:
         FakeClock clock;
         ActivityLog log(clock);
         TransactionLog transactions(connection, log, [] { return 1; });
-        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        transactions.write(10, 20, 30, 40, 50, QStringLiteral("abc"));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("09:05 - [FreeTDS][SQL Server]Invalid object name "
                                                          "'TRANSACTIES'. (SQL Server-fout 208)")});
     }
@@ -92,7 +92,7 @@ private slots:
         FakeClock clock;
         ActivityLog log(clock);
         TransactionLog transactions(connection, log, [] { return 1; });
-        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        transactions.write(10, 20, 30, 40, 50, QStringLiteral("abc"));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("09:05 - unable to open database file")),
                  qPrintable(log.lines().first()));
@@ -109,7 +109,7 @@ private slots:
         FakeClock clock;
         ActivityLog log(clock);
         TransactionLog transactions(connection, log, [] { return 1; });
-        transactions.LogTransactie(10, 20, 30, 40, 50, QStringLiteral("abc"));
+        transactions.write(10, 20, 30, 40, 50, QStringLiteral("abc"));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("09:05 - ")), qPrintable(log.lines().first()));
         QVERIFY2(log.lines().first().contains(QStringLiteral("Timeout expired")),

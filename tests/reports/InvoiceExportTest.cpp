@@ -17,10 +17,10 @@ class InvoiceExportTest : public QObject {
 
     DbFixture m_db;
     DatabaseSettings m_edits = m_db.settings();
-    ReportConnection m_RapportDatabase{[this] { return m_edits; }};
+    ReportConnection m_reportConnection{[this] { return m_edits; }};
     ReportEngine m_engine;
     RecordingDialogs m_dialogs;
-    InvoiceExport m_export{m_RapportDatabase, m_engine, m_dialogs};
+    InvoiceExport m_export{m_reportConnection, m_engine, m_dialogs};
 
 private slots:
     void initTestCase() {
@@ -45,20 +45,20 @@ private slots:
             layoutExists ? ReportFiles::companyLayout(m_db.folder()) : m_db.folder() + "Geen.QR3";
         const QString pdf = m_db.folder() + (layoutExists ? "factuur.pdf" : "geen.pdf");
 
-        QVERIFY(m_export.DoShowInvoiceAsPDF(layout, pdf));
+        QVERIFY(m_export.writePdf(layout, pdf));
 
         QCOMPARE(QFile::exists(pdf), layoutExists);
         if (layoutExists)
             QVERIFY(PdfReadBack::text(pdf).contains("Geen bedrijf"));
         QVERIFY(m_dialogs.shown.isEmpty());
-        QVERIFY(!m_RapportDatabase.connected());
+        QVERIFY(!m_reportConnection.connected());
     }
 
     void anUnreachableDatabaseIsShownAndFails() {
         m_edits.odbcDsn = "BestaatNiet";
         const QString pdf = m_db.folder() + "onbereikbaar.pdf";
 
-        QVERIFY(!m_export.DoShowInvoiceAsPDF(ReportFiles::companyLayout(m_db.folder()), pdf));
+        QVERIFY(!m_export.writePdf(ReportFiles::companyLayout(m_db.folder()), pdf));
 
         QCOMPARE(m_dialogs.shown.size(), 1);
         QCOMPARE(m_dialogs.shown.first().kind, QString("showInformation"));

@@ -47,32 +47,37 @@ struct Scheduling {
     DatabaseSettings edits = reportEdits(db);
     MainConnection ADO{[this] { return edits; }, db.folder(), &databaseClock};
     DataModel data{ADO};
-    ReportConnection RapportDatabase{[this] { return edits; }};
-    ReportEngine ReportDesignerDialog1;
+    ReportConnection reportConnection{[this] { return edits; }};
+    ReportEngine engine;
     bool deleteAfterSending = false;
-    bool VODO_Controle = true;
-    int TrackTransparantie = 5;
+    bool schedulingEnabled = true;
+    int intervalMinutes = 5;
     int captions = 0;
     RetryWaits waits;
-    ReportRun run{{data, RapportDatabase, ReportDesignerDialog1, log, dialogs, clock, db.folder()}};
+    int deliveriesBeforeStop = -1; // the deliveries a tick may start before a stop arrives; -1: no stop
+    ReportRun run{{data, reportConnection, engine, log, dialogs, clock, db.folder()}};
     ReportMailer mailer{log, clock};
     DeliveryLedger ledger{ADO, QStringLiteral("test:1")};
     PeriodClaim claim{ADO};
     ReportDelivery delivery{{run, mailer, ledger, log, clock, db.folder()}};
-    ReportTick work{{data, ADO, ledger, claim, delivery, log, clock}};
-    QTimer Transparanties;
+    ReportTick work{{data, ADO, ledger, claim, delivery, log, clock, [this] {
+                         return deliveriesBeforeStop >= 0 &&
+                                linesContaining(QStringLiteral("Verzenden rapport gestart")).size() >=
+                                    deliveriesBeforeStop;
+                     }}};
+    QTimer timer;
     ReportScheduler scheduler{data,
                               work,
-                              Transparanties,
-                              {[this] { ++captions; }, [this] { return VODO_Controle; },
-                               [this] { return TrackTransparantie; }, [this] { return deleteAfterSending; },
+                              timer,
+                              {[this] { ++captions; }, [this] { return schedulingEnabled; },
+                               [this] { return intervalMinutes; }, [this] { return deleteAfterSending; },
                                [this] { return waits; }, [] { return QStringLiteral("1.2.3.4"); }}};
     QString layout = ReportFiles::companyLayout(db.folder());
 
     explicit Scheduling(int smtpPort) {
         QDir().mkpath(db.folder() + "Export");
-        Transparanties.setInterval(15000);
-        Transparanties.start();
+        timer.setInterval(15000);
+        timer.start();
         db.sqlite(QStringLiteral(
                       "insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam, bdr_postmaster, bdr_smtp_server, "
                       "bdr_smtp_web_poort, bdr_tls, bdr_smtp_inloggen) values "
@@ -96,6 +101,15 @@ struct Scheduling {
                            "tra_email_2, tra_laatste_rapport, tra_volgende_rapport, tra_dagen, tra_bdr_id, "
                            "tra_eenmalig, tra_startwaarde_1, tra_locatie_pdf, tra_locatie) values (%1, '%2')")
                 .arg(values, layout));
+    }
+
+    // Subscriptions 1 to count, each due since 10 March and mailed to one recipient.
+    void subscribeDue(int count) const {
+        for (int id = 1; id <= count; ++id)
+            subscribe(
+                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
+                               "0, ''")
+                    .arg(id));
     }
 
     QString dates(int id) const {
@@ -148,7 +162,7 @@ private slots:
         s.db.sqlite(
             "insert into email (ema_id, ema_omschrijving, ema_tekst) values (1, 'Jaar', 'Beste collega,')");
 
-        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.runTick();
 
         QCOMPARE(tick.run, 4);
         QCOMPARE(tick.mailed, 4);
@@ -193,15 +207,15 @@ private slots:
                     "4 sent 2026-03-14 09:00:00"));
         QVERIFY(QDir(s.db.folder() + "Export").entryList({"Levering-*"}, QDir::Dirs).isEmpty());
 
-        QVERIFY(s.Transparanties.isActive());
-        QCOMPARE(s.Transparanties.interval(), 5 * 60000);
+        QVERIFY(s.timer.isActive());
+        QCOMPARE(s.timer.interval(), 5 * 60000);
         QVERIFY(!s.data.ADOTransparanties.active());
         QVERIFY(!s.data.ADOBedrijf.active());
 
         // Days 0: due again at the very next tick, for a new period; then the dates no longer move, and the
         // ledger keeps the period from going out twice.
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+        QCOMPARE(s.scheduler.runTick().run, 1);
+        QCOMPARE(s.scheduler.runTick().run, 0);
         QCOMPARE(s.linesContaining("periode 2026-03-14 00:00:00 staat al in het leveringsregister").size(),
                  1);
     }
@@ -214,7 +228,7 @@ private slots:
         s.subscribe("1, 'Verlopen', 1, 'a@taxi.nl', '', NULL, '2026-03-14 09:00:00', 7, 1, 0, 0, ''");
         s.subscribe("2, 'Straks', 1, 'b@taxi.nl', '', NULL, '2026-03-14 09:30:00', 7, 1, 0, 0, ''");
 
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
+        QCOMPARE(s.scheduler.runTick().run, 1);
         QCOMPARE(s.dates(1), QString("2026-03-15 00:00:00 > 2026-03-22 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
     }
@@ -224,15 +238,11 @@ private slots:
     void aRefusedClaimEndsTheWalkAndLeavesTheLaterRows() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
-        for (int id = 1; id <= 3; ++id)
-            s.subscribe(
-                QStringLiteral("%1, 'Rapport %1', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, "
-                               "0, ''")
-                    .arg(id));
+        s.subscribeDue(3);
         s.db.sqlite("create trigger weiger before update on Transparantie when old.tra_id = 2 "
                     "begin select raise(abort, 'rij 2 geweigerd'); end");
 
-        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.runTick();
 
         QVERIFY(!tick.complete());
         QCOMPARE(tick.mailed, 1);
@@ -243,14 +253,34 @@ private slots:
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
         QCOMPARE(s.dates(3), QString());
-        QVERIFY(s.Transparanties.isActive());
+        QVERIFY(s.timer.isActive());
         QVERIFY(!s.data.ADOTransparanties.active());
         QVERIFY(!s.data.ADOBedrijf.active());
 
         s.db.sqlite("drop trigger weiger");
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 2);
+        QCOMPARE(s.scheduler.runTick().run, 2);
         QCOMPARE(s.dates(3), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 3);
+    }
+
+    // A stop asked for during a tick ends it before the next subscription, in order: the timer runs again,
+    // the datasets are closed, and the rows not taken on wait for a later tick.
+    void aStopEndsTheWalkBeforeTheNextSubscription() {
+        PythonServer smtp("smtp_server.py", {});
+        Scheduling s(smtp.port());
+        s.subscribeDue(3);
+        s.deliveriesBeforeStop = 1;
+        const ReportTick::Result stopped = s.scheduler.runTick();
+        QCOMPARE(stopped.run, 1);
+        QCOMPARE(stopped.mailed, 1);
+        QVERIFY(!stopped.complete());
+        QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
+        QCOMPARE(s.dates(2), QString());
+        QVERIFY(s.timer.isActive());
+        QVERIFY(!s.data.ADOTransparanties.active());
+
+        s.deliveriesBeforeStop = -1;
+        QCOMPARE(s.scheduler.runTick().run, 2);
     }
 
     // A report this run could not make is never replaced by the file an earlier run left: nothing is
@@ -285,7 +315,7 @@ private slots:
             QStringLiteral("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, '%1'")
                 .arg(stale));
 
-        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.runTick();
 
         QCOMPARE(tick.run, 1);
         QCOMPARE(tick.mailed, 0);
@@ -321,7 +351,7 @@ private slots:
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 1, 0, ''");
         const QString pdf = s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf";
 
-        QVERIFY(!s.scheduler.TransparantiesTimer().complete());
+        QVERIFY(!s.scheduler.runTick().complete());
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 0"));
         QVERIFY(QFile::exists(pdf));
         QVERIFY(QFile::exists(s.db.folder() + "Export/Levering-1/ZEL_VODO_Bedrijf.pdf"));
@@ -333,10 +363,10 @@ private slots:
 
         PythonServer smtp("smtp_server.py", {});
         s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
-        const ReportTick::Result retried = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result retried = s.scheduler.runTick();
         QCOMPARE(retried.run, 1);
         QVERIFY(retried.complete());
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+        QCOMPARE(s.scheduler.runTick().run, 0);
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
         QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("sent 2"));
@@ -352,9 +382,9 @@ private slots:
         s.waits = *RetryWaits::parse("0s");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        s.scheduler.TransparantiesTimer();
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 1);
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+        s.scheduler.runTick();
+        QCOMPARE(s.scheduler.runTick().run, 1);
+        QCOMPARE(s.scheduler.runTick().run, 0);
 
         QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("given_up 2"));
         QCOMPARE(s.linesContaining("Rapport opgegeven: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
@@ -386,7 +416,7 @@ private slots:
         s.subscribe(QStringLiteral("1, 'Omzet', 1, '%1', %2, NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''")
                         .arg(first, email2));
 
-        s.scheduler.TransparantiesTimer();
+        s.scheduler.runTick();
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), subjects);
         QCOMPARE(s.db.sqlite("select state from delivery_ledger"), state);
@@ -402,12 +432,12 @@ private slots:
         s.waits = *RetryWaits::parse("0s");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', 'b@taxi.nl', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        QVERIFY(!s.scheduler.TransparantiesTimer().complete());
+        QVERIFY(!s.scheduler.runTick().complete());
         QCOMPARE(s.db.sqlite("select state || ' ' || pending_rcpt from delivery_ledger"),
                  QString("failed b@taxi.nl"));
         PythonServer smtp("smtp_server.py", {});
         s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
-        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+        QVERIFY(s.scheduler.runTick().complete());
 
         QCOMPARE(busy.file("transcript.txt").count("RCPT TO:"), 2);
         QVERIFY(QJsonDocument::fromJson(smtp.file("message-1.json"))["rcpt_tos"] ==
@@ -428,7 +458,7 @@ private slots:
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
         s.clock.set(QDateTime(QDate(2027, 4, 18), QTime(9, 5)));
 
-        const ReportTick::Result tick = s.scheduler.TransparantiesTimer();
+        const ReportTick::Result tick = s.scheduler.runTick();
 
         QVERIFY(!tick.complete());
         QCOMPARE(tick.run, 0);
@@ -440,7 +470,7 @@ private slots:
         QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
 
         s.clock.set(QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
-        QVERIFY(s.scheduler.TransparantiesTimer().complete());
+        QVERIFY(s.scheduler.runTick().complete());
     }
 
     // A database without the ledger claims and mails as before, and says once which script adds the table.
@@ -450,8 +480,8 @@ private slots:
         s.db.sqlite("drop table delivery_ledger");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        QVERIFY(s.scheduler.TransparantiesTimer().complete());
-        s.scheduler.TransparantiesTimer();
+        QVERIFY(s.scheduler.runTick().complete());
+        s.scheduler.runTick();
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
@@ -467,8 +497,8 @@ private slots:
                     "'2026-03-10 08:00:00', 'Omzet', 'l', '{}', 'a@taxi.nl', 'sending', 1, 'elders:7', "
                     "datetime('now', '-3 hours'), datetime('now', '-3 hours'))");
 
-        s.scheduler.TransparantiesTimer();
-        s.scheduler.TransparantiesTimer();
+        s.scheduler.runTick();
+        s.scheduler.runTick();
 
         QCOMPARE(s.db.sqlite("select state from delivery_ledger"), QString("unknown"));
         QCOMPARE(s.linesContaining("Verzending onbekend: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
@@ -482,21 +512,21 @@ private slots:
     void timerPeriodFollowsTheTrackBarOnlyWhenScheduling() {
         Scheduling s(closedPort());
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
-        s.VODO_Controle = false;
-        s.TrackTransparantie = 60;
+        s.schedulingEnabled = false;
+        s.intervalMinutes = 60;
 
-        QCOMPARE(s.scheduler.TransparantiesTimer().run, 0);
+        QCOMPARE(s.scheduler.runTick().run, 0);
         QCOMPARE(s.captions, 1);
-        QCOMPARE(s.Transparanties.interval(), 15000);
-        QVERIFY(s.Transparanties.isActive());
+        QCOMPARE(s.timer.interval(), 15000);
+        QVERIFY(s.timer.isActive());
         QCOMPARE(s.dates(1), QString());
 
-        s.VODO_Controle = true;
+        s.schedulingEnabled = true;
         s.db.sqlite("update Transparantie set tra_actief = 0");
-        s.scheduler.TransparantiesTimer();
+        s.scheduler.runTick();
         QCOMPARE(s.captions, 3);
-        QCOMPARE(s.Transparanties.interval(), 3600000);
-        QVERIFY(s.Transparanties.isActive());
+        QCOMPARE(s.timer.interval(), 3600000);
+        QVERIFY(s.timer.isActive());
     }
 };
 

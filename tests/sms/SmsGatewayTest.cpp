@@ -1,21 +1,17 @@
-// The gateway client against a real gateway on loopback, with its settings in the embedded database:
-// both request forms byte for byte, what each reply means, failures, and the password kept out of the log.
+// The gateway client against a real gateway on loopback: both request forms byte for byte, what each reply
+// means, failures, and the password kept out of the log.
 #include "sms/SmsGateway.h"
-#include "DbFixture.h"
 #include "FakeClock.h"
 #include "RecordingDialogs.h"
 #include "WebPostServer.h"
 #include "core/ActivityLog.h"
 #include "core/AppError.h"
-#include "db/DataModel.h"
-#include "db/MainConnection.h"
 #include "sms/TWebPost.h"
 
 #include <QtTest>
 #include <memory>
 
 using namespace zelvan::core;
-using namespace zelvan::db;
 using namespace zelvan::sms;
 
 namespace {
@@ -27,13 +23,10 @@ class SmsGatewayTest : public QObject {
 
 private slots:
     void init() {
-        m_fixture = std::make_unique<DbFixture>();
-        m_connection = std::make_unique<MainConnection>([this] { return m_fixture->settings(); },
-                                                        m_fixture->folder(), &m_clock);
-        m_model = std::make_unique<DataModel>(*m_connection);
+        m_settings = SmsSettings();
         m_log = std::make_unique<ActivityLog>(m_clock);
         m_post = std::make_unique<TWebPost>(m_dialogs);
-        m_gateway = std::make_unique<SmsGateway>(m_model->ADOConstanten, *m_post, *m_log);
+        m_gateway = std::make_unique<SmsGateway>([this] { return m_settings; }, *m_post, *m_log);
         m_gateway->reference = [] { return 4711; };
         m_post->OnError = [this](QObject* sender, const QString& text, int code) {
             m_gateway->WebPost1Error(sender, text, code);
@@ -42,8 +35,6 @@ private slots:
     void cleanup() {
         m_gateway.reset();
         m_post.reset();
-        m_model.reset();
-        m_connection.reset();
     }
 
     // Values are percent-encoded in Windows-1252; the literal parts and their order are fixed.
@@ -84,11 +75,10 @@ private slots:
         m_gateway->VerzendenSMSViaGateway(message, QStringLiteral("+316"));
         QCOMPARE(server.requestLine(), requestLine);
         QCOMPARE(server.body(), QByteArray());
-        QVERIFY(!m_model->ADOConstanten.active());
     }
 
-    // The last code of the table that stands in the reply as a whole number decides; a reply without one
-    // is logged as it came, an empty reply not at all.
+    // Success only from the success code alone; a failure code at the start, alone or before a text, gives
+    // its text; anything else is an unknown answer, shortened, and an empty reply is not logged.
     void replyMeanings_data() {
         QTest::addColumn<int>("gateway");
         QTest::addColumn<QString>("reply");
@@ -118,18 +108,26 @@ private slots:
             QTest::addRow("post %s", qPrintable(code)) << 0 << code << text;
         for (const auto& [code, text] : get)
             QTest::addRow("get %s", qPrintable(code)) << 1 << code << text;
-        QTest::newRow("code inside a text") << 0 << "Status: 0\r\n"
-                                            << "SMS- bericht met succes verzonden";
-        QTest::newRow("later entry wins") << 1 << "01;97"
-                                          << "SMS- ongeldige gebruikersnaam en/of wachtwoord";
-        QTest::newRow("100 is no code") << 0 << "100"
-                                        << "100";
-        QTest::newRow("101 is no code") << 1 << "101"
-                                        << "101";
-        QTest::newRow("1 is not 01") << 1 << "1"
-                                     << "1";
-        QTest::newRow("no code") << 0 << "OK"
-                                 << "OK";
+        const QString unknown = "SMS- onbekend antwoord van de gateway, niet als verzonden geteld: ";
+        QTest::newRow("code alone, white space around") << 1 << " 01\r\n"
+                                                        << "SMS- bericht met succes verzonden";
+        QTest::newRow("failure code with a text") << 0 << "97: geen krediet"
+                                                  << "SMS- bericht werd niet verzonden, onvoldoende krediet";
+        QTest::newRow("failure code before another") << 1 << "97;01"
+                                                     << "SMS- ongeldige gebruikersnaam en/of wachtwoord";
+        QTest::newRow("success code with a text")
+            << 0 << "0 messages accepted" << unknown + "0 messages accepted";
+        QTest::newRow("number inside a text") << 0 << "Status: 0\r\n" << unknown + "Status: 0";
+        QTest::newRow("html page") << 0
+                                   << "<html>\n<body>\n  <h1>Onderhoud</h1> tot 01:00 uur\n</body></html>\n"
+                                   << unknown +
+                                          "<html> <body> <h1>Onderhoud</h1> tot 01:00 uur </body></html>";
+        QTest::newRow("long reply shortened")
+            << 0 << QString(300, QLatin1Char('x')) << unknown + QString(120, QLatin1Char('x')) + "…";
+        QTest::newRow("100 is no code") << 0 << "100" << unknown + "100";
+        QTest::newRow("1 is not 01") << 1 << "1" << unknown + "1";
+        QTest::newRow("a code of the other form") << 1 << "0" << unknown + "0";
+        QTest::newRow("no code") << 0 << "OK" << unknown + "OK";
         QTest::newRow("empty reply") << 0 << ""
                                      << "";
     }
@@ -164,8 +162,15 @@ private slots:
         QTest::newRow("connection refused") << QStringList() << " - resultaat: Connection refused";
         QTest::newRow("status 500") << QStringList{"--status", "500", "--reason", "Geen toegang voor ge+heim"}
                                     << " - resultaat: 500 Geen toegang voor *****";
-        QTest::newRow("echoed request") << QStringList{"--reply", "ERR userid=zelvan&passw=ge%2Bheim"}
-                                        << " - SMS taak: ERR userid=zelvan&passw=*****";
+        QTest::newRow("echoed request")
+            << QStringList{"--reply", "ERR userid=zelvan&passw=ge%2Bheim"}
+            << " - SMS taak: SMS- onbekend antwoord van de gateway, niet als verzonden geteld: ERR "
+               "userid=zelvan&passw=*****";
+        QTest::newRow("redirect") << QStringList{"--status", "302",        "--reason",
+                                                 "Found",    "--location", "http://127.0.0.1:9/elders",
+                                                 "--reply",  "0"}
+                                  << " - resultaat: 302 doorverwezen naar http://127.0.0.1:9/elders; niet "
+                                     "gevolgd, het verzoek telt als mislukt";
     }
     void failuresAndThePassword() {
         QFETCH(QStringList, serverArguments);
@@ -176,53 +181,65 @@ private slots:
         settings(0, gatewayAt(server ? server->port() : unusedPort()));
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(), QStringList{QStringLiteral("09:05") + logged});
+        // One request only: a redirect is not followed.
+        if (server)
+            QCOMPARE(server->requests().count("HTTP/1.1\r\n"), 1);
+    }
+
+    // Characters Windows-1252 lacks go as their closest Latin letter or not at all, and the log says which.
+    void charactersOutsideWindows1252() {
+        WebPostServer server({"--reply", "0"});
+        settings(0, gatewayAt(server.port()));
+        m_gateway->VerzendenSMSViaGateway(QStringLiteral("Łódź Ελλάδα 日本 Ș ı"), QStringLiteral("+316"));
+        QVERIFY2(server.requestLine().contains("&text=L%F3dz%20%20%20S%20i&gsm="), server.requestLine());
+        QCOMPARE(m_log->lines(),
+                 (QStringList{QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden"),
+                              QStringLiteral("09:05 - SMS taak: tekens die de gateway niet kent: vervangen "
+                                             "Ł→L, ź→z, Ș→S, ı→i; weggelaten Ελάδα日本")}));
     }
 
     // A bare host name takes the poster's own port, also after a message to a gateway that named its port.
     void portOfTheServerSetting() {
         WebPostServer server({"--reply", "0"});
         m_post->Port = unusedPort();
-        SmsGateway gateway(m_model->ADOConstanten, *m_post, *m_log);
+        SmsGateway gateway([this] { return m_settings; }, *m_post, *m_log);
         settings(0, gatewayAt(server.port()));
         gateway.VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
-        m_fixture->sqlite(QStringLiteral("update constanten set con_sms_server='127.0.0.1'"));
+        m_settings.server = QStringLiteral("127.0.0.1");
         gateway.VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(),
                  (QStringList{QStringLiteral("09:05 - resultaat: Connection refused"),
                               QStringLiteral("09:05 - SMS taak: SMS- bericht met succes verzonden")}));
     }
 
-    // Without a row for company 1 there is no server to send to; a broken table is raised to the caller.
+    // Without settings there is no server to send to; settings that cannot be read are raised to the caller.
     void missingSettings() {
         m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316"));
         QCOMPARE(m_log->lines(),
                  QStringList{QStringLiteral("09:05 - resultaat: Ongeldige server of poort: \"\", 80")});
-        QVERIFY(!m_model->ADOConstanten.active());
 
-        m_fixture->sqlite(QStringLiteral("drop table constanten"));
+        SmsGateway broken([]() -> SmsSettings { throw AppError(QStringLiteral("constanten ontbreekt")); },
+                          *m_post, *m_log);
         QVERIFY_THROWS_EXCEPTION(
-            AppError, m_gateway->VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316")));
-        QVERIFY(!m_model->ADOConstanten.active());
+            AppError, broken.VerzendenSMSViaGateway(QStringLiteral("Hallo"), QStringLiteral("+316")));
     }
 
 private:
     static QString gatewayAt(int port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // gateway as stored in the database: 0 the POST form, anything else the GET form.
     void settings(int gateway, const QString& server, int cut = 0) {
-        m_fixture->sqlite(
-            QStringLiteral("insert into constanten (con_bdr_id, con_sms_gateway, con_sms_server, "
-                           "con_sms_actie, con_sms_inlognaam, con_sms_wachtwoord, "
-                           "con_sms_160_tekens, con_sms_afzender) values "
-                           "(1, %1, '%2', '/sms/send.php?', 'zelvan', '%3', %4, 'Zelvan BV')")
-                .arg(gateway)
-                .arg(server, kPassword)
-                .arg(cut));
+        m_settings.form = gateway == 0 ? SmsForm::Post : SmsForm::Get;
+        m_settings.server = server;
+        m_settings.action = QStringLiteral("/sms/send.php?");
+        m_settings.userName = QStringLiteral("zelvan");
+        m_settings.password = kPassword;
+        m_settings.cutTo160 = cut != 0;
+        m_settings.sender = QStringLiteral("Zelvan BV");
     }
 
     FakeClock m_clock;
     RecordingDialogs m_dialogs;
-    std::unique_ptr<DbFixture> m_fixture;
-    std::unique_ptr<MainConnection> m_connection;
-    std::unique_ptr<DataModel> m_model;
+    SmsSettings m_settings;
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<TWebPost> m_post;
     std::unique_ptr<SmsGateway> m_gateway;

@@ -6,6 +6,7 @@ lines, body) to OUTDIR/requests.raw. The answer:
 
   --reply TEXT       the body (UTF-8), default empty; --reply-latin1 sends TEXT's code points as bytes
   --status, --reason the status line (default 200 OK)
+  --location URL     a Location header line (for a redirect)
   --chunk N, --delay S
                      write the answer in pieces of N bytes with S seconds between them
   --silent           read the request and never answer (the connection stays open)
@@ -37,6 +38,7 @@ def parse_args():
     parser.add_argument("--reply-latin1", action="store_true")
     parser.add_argument("--status", type=int, default=200)
     parser.add_argument("--reason", default="OK")
+    parser.add_argument("--location")
     parser.add_argument("--chunk", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--silent", action="store_true")
@@ -136,8 +138,9 @@ class Handler(socketserver.BaseRequestHandler):
             time.sleep(3600)
             return
         body = ARGS.reply.encode("latin-1" if ARGS.reply_latin1 else "utf-8")
-        answer = ("HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
-                  % (ARGS.status, ARGS.reason, len(body))).encode("latin-1") + body
+        location = "Location: %s\r\n" % ARGS.location if ARGS.location else ""
+        answer = ("HTTP/1.1 %d %s\r\n%sContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
+                  % (ARGS.status, ARGS.reason, location, len(body))).encode("latin-1") + body
         if ARGS.close_after is not None:
             answer = answer[:len(answer) - len(body) + ARGS.close_after]
         step = ARGS.chunk or len(answer)

@@ -68,8 +68,18 @@ private slots:
                                           << "12" << true;
         QTest::newRow("nothing after empty") << "1.0"
                                              << "" << false;
-        QTest::newRow("text falls back") << "9.0.2.100b"
-                                         << "9.0.2.99" << true;
+        // The numbers decide; a tail only breaks a tie and loses to no tail; unreadable is never newer.
+        const QList<std::tuple<const char*, const char*, bool>> tails{
+            {"1.0.0.9-hotfix", "1.0.0.10", true},     {"1.0.0.10", "1.0.0.9-hotfix", false},
+            {"1.0.0.10", "1.0.0.8b", false},          {"1.0.0.9", "1.0.0.10a", true},
+            {"1.0.0.10a", "1.0.0.10", true},          {"1.0.0.10", "1.0.0.10a", false},
+            {"1.0.0.10-rc1", "1.0.0.10", true},       {"1.0.0.10-rc2", "1.0.0.10-RC10", true},
+            {"1.0.0.10-rc10", "1.0.0.10-rc2", false}, {"9.0.2.100b", "9.0.2.99", false},
+            {"1.0.0.10", " 1.0.0.11 ", true},         {"1.0.0.10", "1.0.0.10.1", false},
+            {"1.0.0.10", "v1.0.0.11", false},         {"1.0.0.10", "1:0", false},
+            {"1.0.0.10", "4294967296", false},        {"1.0.0.10", "1.0.0.11 beta", false}};
+        for (const auto& [older, newer, result] : tails)
+            QTest::addRow("%s before %s", older, newer) << older << newer << result;
     }
 
     void versionOrder() {

@@ -52,8 +52,8 @@ class UpdateDownloadTest : public QObject {
     std::unique_ptr<TQdrAppUpdateNotifyBox> notifyBox(const QString& url) {
         auto box = std::make_unique<TQdrAppUpdateNotifyBox>(
             UpdateServices{programFolder(), m_dialogs, m_shell, m_windows, m_log});
-        box->DownloadFileURL = url;
-        box->HttpCli1->setIdleTimeout(1000);
+        box->Offer.manifest.DownloadFileURL = url;
+        box->Offer.idleTimeoutMs = 1000;
         return box;
     }
     QStringList dialogs() const {
@@ -79,13 +79,16 @@ private slots:
         m_windows = ScriptedUpdateWindows();
     }
 
+    // Every refusal leaves one log line that says why; the digests the manifest gives are all checked.
     void download_data() {
         QTest::addColumn<QJsonObject>("route");
         QTest::addColumn<THashType>("hashType");
         QTest::addColumn<QString>("digest");
+        QTest::addColumn<QString>("sha1"); // a SHA-1 the manifest gives beside the configured digest
         QTest::addColumn<qint64>("cancelAfter");
         QTest::addColumn<bool>("handedOver");
         QTest::addColumn<QStringList>("expectedDialogs");
+        QTest::addColumn<QString>("refusal"); // the end of the log line; empty: no line
 
         const QJsonObject file{{"body_file", m_releasePath}, {"chunk", 32768}};
         auto with = [&file](const char* key, const QJsonValue& value) {
@@ -95,50 +98,75 @@ private slots:
         };
         const QString md5 = QCryptographicHash::hash(release(), QCryptographicHash::Md5).toHex().toUpper();
         const QString sha1 = QCryptographicHash::hash(release(), QCryptographicHash::Sha1).toHex().toUpper();
-        QTest::newRow("no digest") << file << THashType::None << "" << qint64(-1) << true
-                                   << QStringList{kStarting};
+        const QString damaged = "showError: De download is beschadigd.";
+        const QStringList cancelled{"confirm: Deze software update afbreken?",
+                                    "showError: De software update werd afgebroken."};
+        QTest::newRow("no digest") << file << THashType::None << ""
+                                   << "" << qint64(-1) << true << QStringList{kStarting} << "";
         QTest::newRow("SHA-1 matches")
-            << file << THashType::SHA1 << sha1 << qint64(-1) << true << QStringList{kStarting};
-        QTest::newRow("CRC-32 matches")
-            << file << THashType::CRC32 << "B825CA3E" << qint64(-1) << true << QStringList{kStarting};
-        QTest::newRow("MD5 in lower case") << file << THashType::MD5 << md5.toLower() << qint64(-1) << false
-                                           << QStringList{"showError: De download is beschadigd."};
-        QTest::newRow("connection closed mid-body")
-            << with("close_after", 100000) << THashType::None << "" << qint64(-1) << false << QStringList();
+            << file << THashType::SHA1 << sha1 << "" << qint64(-1) << true << QStringList{kStarting} << "";
+        QTest::newRow("CRC-32 matches") << file << THashType::CRC32 << "B825CA3E" << sha1 << qint64(-1)
+                                        << true << QStringList{kStarting} << "";
+        QTest::newRow("MD5 in lower case") << file << THashType::MD5 << md5.toLower() << "" << qint64(-1)
+                                           << false << QStringList{damaged} << "de controlesom klopt niet";
+        QTest::newRow("wrong SHA-1 without a digest type")
+            << file << THashType::None << "" << QString(40, QLatin1Char('0')) << qint64(-1) << false
+            << QStringList{damaged} << "de controlesom klopt niet";
+        QTest::newRow("digest type without its digest")
+            << file << THashType::MD5 << ""
+            << "" << qint64(-1) << false << QStringList{damaged} << "de controlesom klopt niet";
+        QTest::newRow("connection closed mid-body") << with("close_after", 100000) << THashType::None << ""
+                                                    << "" << qint64(-1) << false << QStringList()
+                                                    << "404 Connection closed, na 100000 van 300000 bytes";
         QTest::newRow("stalled mid-body")
-            << with("stall_after", 100000) << THashType::None << "" << qint64(-1) << false << QStringList();
+            << with("stall_after", 100000) << THashType::None << ""
+            << "" << qint64(-1) << false << QStringList()
+            << "404 Geen gegevens ontvangen binnen 1 seconden, na 100000 van 300000 bytes";
         QTest::newRow("shorter than announced") << with("head_length", kSize + 1) << THashType::None << ""
-                                                << qint64(-1) << false << QStringList();
+                                                << "" << qint64(-1) << false << QStringList()
+                                                << "300000 van de aangekondigde 300001 bytes ontvangen";
         QTest::newRow("longer than announced") << with("head_length", kSize - 1) << THashType::None << ""
-                                               << qint64(-1) << false << QStringList();
-        QTest::newRow("not found") << QJsonObject{{"status", 404}} << THashType::None << "" << qint64(-1)
-                                   << false << QStringList();
-        QTest::newRow("cancelled") << with("delay", 0.02) << THashType::None << "" << qint64(60000) << false
-                                   << QStringList{"confirm: Deze software update afbreken?",
-                                                  "showError: De software update werd afgebroken."};
-        QTest::newRow("cancelled after the last byte")
-            << file << THashType::None << "" << qint64(kSize) << false
-            << QStringList{"confirm: Deze software update afbreken?",
-                           "showError: De software update werd afgebroken."};
+                                               << "" << qint64(-1) << false << QStringList() << "0";
+        QTest::newRow("not found") << QJsonObject{{"status", 404}} << THashType::None << ""
+                                   << "" << qint64(-1) << false << QStringList() << "0";
+        QTest::newRow("cancelled") << with("delay", 0.02) << THashType::None << ""
+                                   << "" << qint64(60000) << false << cancelled << "";
+        QTest::newRow("cancelled after the last byte") << file << THashType::None << ""
+                                                       << "" << qint64(kSize) << false << cancelled << "";
     }
 
     void download() {
         QFETCH(QJsonObject, route);
         QFETCH(THashType, hashType);
         QFETCH(QString, digest);
+        QFETCH(QString, sha1);
         QFETCH(qint64, cancelAfter);
         QFETCH(bool, handedOver);
         QFETCH(QStringList, expectedDialogs);
+        QFETCH(QString, refusal);
 
         UpdateServer server;
         server.setRoutes({{"/rel/ZelvanVODO.tar.gz", route}});
-        auto box = notifyBox(server.url("/rel/ZelvanVODO.tar.gz"));
-        box->HashType = hashType;
-        box->MD5Hash = box->SHA1Hash = box->CRC32Hash = digest;
+        const QString url = server.url("/rel/ZelvanVODO.tar.gz");
+        auto box = notifyBox(url);
+        box->Offer.hashType = hashType;
+        box->Offer.manifest.SHA1Hash = sha1;
+        (hashType == THashType::MD5    ? box->Offer.manifest.MD5Hash
+         : hashType == THashType::SHA1 ? box->Offer.manifest.SHA1Hash
+                                       : box->Offer.manifest.CRC32Hash) = digest;
         m_windows.cancelAfterBytes = cancelAfter;
+        const qsizetype logLines = m_log.lines().size();
         box->DownloadButtonClick();
 
         QCOMPARE(dialogs(), expectedDialogs);
+        const QStringList logged = m_log.lines().mid(0, m_log.lines().size() - logLines);
+        if (refusal.isEmpty())
+            QCOMPARE(logged, QStringList());
+        else if (refusal != "0") // "0": a refusal whose wording comes from the network layer
+            QCOMPARE(logged, QStringList{"09:05 - Update: download van " + url + " geweigerd: " + refusal +
+                                         "; niets geïnstalleerd"});
+        else
+            QCOMPARE(logged.size(), 1);
         const QString target = programFolder() + "TempDownloads/ZelvanVODO.tar.gz";
         if (!handedOver) {
             QCOMPARE(downloads(), QStringList());
@@ -182,7 +210,15 @@ private slots:
         if (!withFolder)
             QVERIFY(QDir(programFolder()).rmdir("TempDownloads"));
         auto box = notifyBox(url);
-        QVERIFY_THROWS_EXCEPTION(AppError, box->DownloadButtonClick());
+        QString message;
+        try {
+            box->DownloadButtonClick();
+        } catch (const AppError& error) {
+            message = error.message();
+        }
+        // As the file system says it: the path it could not create, then the reason.
+        const QString path = programFolder() + "TempDownloads/" + url.mid(url.lastIndexOf('/') + 1);
+        QVERIFY2(message.startsWith("Cannot create file \"" + path + "\". "), qPrintable(message));
         QVERIFY(!m_windows.downloadShown);
         QCOMPARE(QDir(programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  withFolder ? QStringList{"TempDownloads"} : QStringList());

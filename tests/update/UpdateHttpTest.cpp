@@ -4,7 +4,7 @@
 #include "UpdateServer.h"
 #include "core/AppError.h"
 #include "update/FileSizeText.h"
-#include "update/TQdrAppUpdateNotifyBox.h"
+#include "update/UpdateDownload.h"
 #include "update/UpdateHttpClient.h"
 
 #include <QBuffer>
@@ -68,10 +68,9 @@ private slots:
     }
 
     void fileNameFromUrl() {
-        QCOMPARE(TQdrAppUpdateNotifyBox::FileNameFromURL("http://h/a/ZelvanVODO.tar.gz"),
-                 "ZelvanVODO.tar.gz");
-        QCOMPARE(TQdrAppUpdateNotifyBox::FileNameFromURL("setup.exe"), "setup.exe");
-        QCOMPARE(TQdrAppUpdateNotifyBox::FileNameFromURL("http://h/dir/"), "");
+        QCOMPARE(UpdateDownload::FileNameFromURL("http://h/a/ZelvanVODO.tar.gz"), "ZelvanVODO.tar.gz");
+        QCOMPARE(UpdateDownload::FileNameFromURL("setup.exe"), "setup.exe");
+        QCOMPARE(UpdateDownload::FileNameFromURL("http://h/dir/"), "");
     }
 
     void remoteFileSize_data() {
@@ -95,7 +94,7 @@ private slots:
         UpdateServer server;
         server.setRoutes({{"/file", route}});
         UpdateHttpClient client;
-        QCOMPARE(TQdrAppUpdateNotifyBox::GetRemoteFileSize(client, server.url("/file")), size);
+        QCOMPARE(UpdateDownload::GetRemoteFileSize(client, server.url("/file")), size);
         QVERIFY(server.requests().startsWith("HEAD /file HTTP/1.1"));
     }
 

@@ -1,27 +1,28 @@
 #include "ReleaseInstaller.h"
 
+#include "FileSwitch.h"
+#include "KillPoint.h"
+#include "ProgramCheck.h"
+#include "ProgramLauncher.h"
 #include "UpdaterLog.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 const QString kProgram = QStringLiteral("ZelvanVODO");
+const QString kStagingPrefix = QStringLiteral(".ZelvanUpdater-");
 // What belongs to the installation's user, not to a release.
 const QStringList kKept{QStringLiteral("ZelvanVODO.xml"), QStringLiteral("Export"),
                         QStringLiteral("VODO"),           QStringLiteral("Backups"),
                         QStringLiteral("TempDownloads"),  QStringLiteral("ZelvanUpdater.log")};
 constexpr int kTarLimitMs = 120000;
+constexpr int kSelfCheckLimitMs = 30000;
 
 QByteArray leadingBytes(const QString& path) {
     QFile file(path);
@@ -37,28 +38,21 @@ bool isGzip(const QString& path) {
     return leadingBytes(path).startsWith("\x1f\x8b");
 }
 
-bool renameOver(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// A second name for the previous file (no copy needed), or a copy where the file system has no links.
-bool keepPrevious(const QString& target, const QString& kept) {
-    return QDir().mkpath(QFileInfo(kept).path()) &&
-           (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) == 0 ||
-            QFile::copy(target, kept));
-}
-
 constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                            QFile::ExeOther;
+
+QString reasonOf(const std::exception& error) {
+    return QString::fromStdString(error.what());
+}
 } // namespace
 
-ReleaseInstaller::ReleaseInstaller(QString programFolder, const UpdaterLog& log)
-    : m_folder(std::move(programFolder)), m_log(log) {}
+ReleaseInstaller::ReleaseInstaller(QString programFolder, const UpdaterLog& log, ProgramLauncher& launcher)
+    : m_folder(std::move(programFolder)), m_log(log), m_launcher(launcher),
+      m_programLock(m_folder + QStringLiteral("ZelvanVODO.lock")) {
+    // As the program sets its own lock: only an owner that is gone makes it stale.
+    m_programLock.setStaleLockTime(0);
+}
 
 QString ReleaseInstaller::unquoted(const QString& argument) {
     if (argument.size() >= 2 && argument.startsWith(QLatin1Char('\'')) &&
@@ -67,45 +61,34 @@ QString ReleaseInstaller::unquoted(const QString& argument) {
     return argument;
 }
 
-bool ReleaseInstaller::isRunning(const QString& executable) {
-    const QString wanted = QFileInfo(executable).canonicalFilePath();
-    if (wanted.isEmpty())
-        return false;
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return std::any_of(processes.begin(), processes.end(), [&wanted](const QString& pid) {
-        return pid.front().isDigit() &&
-               QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")) == wanted;
-    });
-}
-
 bool ReleaseInstaller::run(const QString& release) {
     m_log.add(QStringLiteral("Release: ") + release);
-    QTemporaryDir work(m_folder + QStringLiteral(".ZelvanUpdater-XXXXXX"));
+    QTemporaryDir work(m_folder + kStagingPrefix + QStringLiteral("XXXXXX"));
+    work.setAutoRemove(false);
+    m_journal = UpdateJournal{UpdateJournal::Phase::Staging, QFileInfo(work.path()).fileName(), release, {}};
     QStringList files;
-    QString refusal;
     try {
+        m_journal.save(m_folder);
+        killPoint("staging");
         files = stage(release, work.path() + QStringLiteral("/new"));
-    } catch (const Failure& failure) {
-        refusal = QString::fromStdString(failure.what());
-        m_log.add(QStringLiteral("Geweigerd, niets gewijzigd: ") + refusal);
-    }
-    if (!waitForProgramEnd()) {
-        m_log.add(QStringLiteral("ZelvanVODO is nog actief; niets gewijzigd"));
+        checkStagedProgram(work.path() + QStringLiteral("/new/") + kProgram);
+        killPoint("checked");
+    } catch (const std::exception& refusal) {
+        m_log.add(QStringLiteral("Geweigerd, niets gewijzigd: ") + reasonOf(refusal));
+        finish();
+        // The program that handed over is started again once it has ended.
+        if (takeProgramLock())
+            startProgram();
         return false;
     }
-    bool installed = false;
-    if (refusal.isEmpty()) {
-        try {
-            install(work.path(), files);
-            installed = true;
-            m_log.add(QStringLiteral("Geïnstalleerd: ") + files.join(QStringLiteral(", ")));
-        } catch (const Failure& failure) {
-            m_log.add(QStringLiteral("Installatie mislukt, vorige versie teruggezet: ") +
-                      QString::fromStdString(failure.what()));
-        }
+    if (!takeProgramLock()) {
+        m_log.add(QStringLiteral("ZelvanVODO is nog actief; niets gewijzigd"));
+        finish();
+        return false;
     }
-    restart();
-    return installed;
+    for (const QString& file : files)
+        m_journal.entries.append({file, QFileInfo::exists(m_folder + file)});
+    return install() && watchStart();
 }
 
 QStringList ReleaseInstaller::stage(const QString& release, const QString& staging) const {
@@ -123,7 +106,7 @@ QStringList ReleaseInstaller::stage(const QString& release, const QString& stagi
 }
 
 // The archive holds the files of the program folder at its top, ZelvanVODO among them, and nothing but
-// plain files and folders.
+// plain files and folders. The program comes first in the list: it is placed first and restored last.
 QStringList ReleaseInstaller::stageArchive(const QString& release, const QString& staging) const {
     QDir().mkpath(staging);
     QProcess tar;
@@ -140,7 +123,7 @@ QStringList ReleaseInstaller::stageArchive(const QString& release, const QString
         const QString name = QDir(staging).relativeFilePath(entry.filePath());
         if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
             throw Failure(QStringLiteral("%1 in het archief is geen gewoon bestand").arg(name));
-        if (kKept.contains(name.section(QLatin1Char('/'), 0, 0)))
+        if (kKept.contains(name.section(QLatin1Char('/'), 0, 0)) || name.startsWith(QLatin1Char('.')))
             throw Failure(QStringLiteral("het archief bevat %1, dat niet bij een release hoort").arg(name));
         if (entry.isFile())
             files.append(name);
@@ -154,69 +137,174 @@ QStringList ReleaseInstaller::stageArchive(const QString& release, const QString
     return files;
 }
 
-bool ReleaseInstaller::waitForProgramEnd() const {
-    const QString program = m_folder + kProgram;
-    if (!isRunning(program))
+void ReleaseInstaller::checkStagedProgram(const QString& program) const {
+    const QString problem = ProgramCheck::selfCheck(program, m_folder, kSelfCheckLimitMs);
+    if (!problem.isEmpty())
+        throw Failure(QStringLiteral("de nieuwe versie start niet (%1)").arg(problem));
+}
+
+bool ReleaseInstaller::takeProgramLock() {
+    if (m_programLock.isLocked() || m_programLock.tryLock(0))
         return true;
     m_log.add(QStringLiteral("Wacht tot ZelvanVODO is beëindigd"));
-    const QDeadlineTimer deadline(m_waitLimitMs);
-    while (isRunning(program)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
+    return m_programLock.tryLock(m_waitLimitMs);
+}
+
+bool ReleaseInstaller::install() {
+    try {
+        m_journal.phase = UpdateJournal::Phase::Switching;
+        m_journal.save(m_folder);
+        killPoint("switching");
+        FileSwitch(m_folder, m_journal).rollForward();
+        killPoint("switched");
+        m_journal.phase = UpdateJournal::Phase::Trial;
+        m_journal.save(m_folder);
+    } catch (const std::exception& failure) {
+        rollBack(QStringLiteral("installatie mislukt: ") + reasonOf(failure));
+        startProgram();
+        return false;
     }
     return true;
 }
 
-void ReleaseInstaller::install(const QString& work, const QStringList& files) const {
-    QList<Replaced> done;
+// The new program must stay up for the watch time; one that dies in it makes way for the previous release.
+bool ReleaseInstaller::watchStart() {
+    m_programLock.unlock();
+    QElapsedTimer running;
+    running.start();
+    QString death;
+    if (m_launcher.start()) {
+        m_log.add(QStringLiteral("ZelvanVODO gestart (%1)").arg(m_launcher.description()));
+        death = m_launcher.watch(m_watchMs);
+        killPoint("watched");
+    } else {
+        death = QStringLiteral("kon niet starten: ") + m_launcher.failure();
+    }
+    if (death.isEmpty()) {
+        QStringList files;
+        for (const UpdateJournal::Entry& entry : m_journal.entries)
+            files.append(entry.file);
+        m_log.add(QStringLiteral("Geïnstalleerd: ") + files.join(QStringLiteral(", ")));
+        finish();
+        return true;
+    }
+    takeProgramLock();
+    rollBack(QStringLiteral("de nieuwe versie stopte na %1 s (%2)").arg(running.elapsed() / 1000).arg(death));
+    startProgram();
+    return false;
+}
+
+void ReleaseInstaller::rollBack(const QString& reason) {
     try {
-        for (const QString& file : files)
-            replace(work, file, done);
-    } catch (const Failure&) {
-        rollBack(work, done);
-        throw;
+        m_journal.phase = UpdateJournal::Phase::RollingBack;
+        m_journal.save(m_folder);
+        killPoint("rolling-back");
+        FileSwitch(m_folder, m_journal).rollBack();
+    } catch (const std::exception& failure) {
+        // The journal stays: the next start of the updater or the program tries again.
+        m_log.add(QStringLiteral("Terugzetten onvolledig (%1): %2").arg(reason, reasonOf(failure)));
+        return;
     }
+    m_log.add(QStringLiteral("Vorige versie teruggezet: ") + reason);
+    m_journal.release.clear(); // not installed: the download stays for another try
+    finish();
 }
 
-void ReleaseInstaller::replace(const QString& work, const QString& file, QList<Replaced>& done) const {
-    const QString target = m_folder + file;
-    const QFileInfo existing(target);
-    if (existing.isDir() || !QDir().mkpath(existing.path()))
-        throw Failure(QStringLiteral("kan %1 niet plaatsen").arg(file));
-    const bool hadPrevious = existing.exists();
-    if (hadPrevious && !keepPrevious(target, work + QStringLiteral("/old/") + file))
-        throw Failure(QStringLiteral("kan de vorige %1 niet bewaren").arg(file));
-    if (!renameOver(work + QStringLiteral("/new/") + file, target))
-        throw Failure(QStringLiteral("kan %1 niet vervangen: %2").arg(file, systemError()));
-    done.append({file, hadPrevious});
+// The staging folder, the journal and a downloaded release that was installed go; nothing else.
+void ReleaseInstaller::finish() {
+    QDir(m_folder + m_journal.staging).removeRecursively();
+    const QFileInfo release(m_journal.release);
+    if (m_journal.phase == UpdateJournal::Phase::Trial &&
+        release.absolutePath() + QLatin1Char('/') == m_folder + QStringLiteral("TempDownloads/"))
+        QFile::remove(release.absoluteFilePath());
+    UpdateJournal::remove(m_folder);
 }
 
-void ReleaseInstaller::rollBack(const QString& work, const QList<Replaced>& done) const {
-    for (auto step = done.crbegin(); step != done.crend(); ++step) {
-        const QString target = m_folder + step->file;
-        const bool restored = step->hadPrevious
-                                  ? renameOver(work + QStringLiteral("/old/") + step->file, target)
-                                  : QFile::remove(target);
-        if (!restored && step->file == kProgram && restoreFromBackups())
+bool ReleaseInstaller::recover() {
+    std::optional<UpdateJournal> journal;
+    try {
+        journal = UpdateJournal::load(m_folder);
+    } catch (const UpdateJournal::Unreadable&) {
+        // Not written by an updater (each write is whole): leave it and every staging folder for a person.
+        m_log.add(QStringLiteral("Het journaal %1 is onleesbaar; niets hersteld")
+                      .arg(UpdateJournal::path(m_folder)));
+        return false;
+    }
+    if (journal) {
+        m_journal = *journal;
+        resume();
+    }
+    const bool whole = !QFileInfo::exists(UpdateJournal::path(m_folder));
+    removeLeftovers(whole ? QString() : m_journal.staging);
+    m_programLock.unlock();
+    return whole;
+}
+
+void ReleaseInstaller::resume() {
+    const QString release = m_journal.release;
+    // Only an update that got as far as the switch counts as handled; an unpacking is simply started over.
+    if (m_journal.phase != UpdateJournal::Phase::Staging)
+        m_resumedRelease = release;
+    switch (m_journal.phase) {
+    case UpdateJournal::Phase::Staging:
+        m_log.add(
+            QStringLiteral("Onderbroken update van %1 opgeruimd; er was nog niets gewijzigd").arg(release));
+        finish();
+        return;
+    case UpdateJournal::Phase::Switching:
+        if (!takeProgramLock())
+            break;
+        try {
+            FileSwitch(m_folder, m_journal).rollForward();
+        } catch (const std::exception& failure) {
+            rollBack(QStringLiteral("onderbroken update niet af te maken: ") + reasonOf(failure));
+            return;
+        }
+        m_log.add(QStringLiteral("Onderbroken update van %1 afgemaakt").arg(release));
+        m_journal.phase = UpdateJournal::Phase::Trial;
+        finish();
+        return;
+    case UpdateJournal::Phase::Trial:
+        // A trial program that outlived its updater holds its lock: it runs, so it stays.
+        if (!m_programLock.tryLock(0)) {
+            m_log.add(
+                QStringLiteral("Onderbroken update van %1: de nieuwe versie draait en blijft").arg(release));
+            finish();
+            return;
+        }
+        rollBack(QStringLiteral("de nieuwe versie had zich bij de onderbreking nog niet bewezen"));
+        return;
+    case UpdateJournal::Phase::RollingBack:
+        if (!takeProgramLock())
+            break;
+        rollBack(QStringLiteral("onderbroken terugzetten afgemaakt"));
+        return;
+    }
+    m_log.add(QStringLiteral("ZelvanVODO is actief; de onderbroken update wacht op de volgende start"));
+}
+
+// Staging folders of an updater that was killed, except the one a journal still needs.
+void ReleaseInstaller::removeLeftovers(const QString& keep) const {
+    const QFileInfoList folders =
+        QDir(m_folder).entryInfoList({kStagingPrefix + QLatin1Char('*')},
+                                     QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.fileName() == keep)
             continue;
-        if (!restored)
-            m_log.add(QStringLiteral("Kon %1 niet terugzetten").arg(step->file));
+        QDir(folder.absoluteFilePath()).removeRecursively();
+        m_log.add(QStringLiteral("Achtergebleven map %1 verwijderd").arg(folder.fileName()));
     }
 }
 
-bool ReleaseInstaller::restoreFromBackups() const {
-    const QString target = m_folder + kProgram;
-    const QString copy = target + QStringLiteral(".terug");
-    QFile::remove(copy);
-    return QFile::copy(m_folder + QStringLiteral("Backups/") + kProgram, copy) &&
-           QFile::setPermissions(copy, kExecutable) && renameOver(copy, target);
+void ReleaseInstaller::startProgramIfStopped() {
+    if (m_programLock.tryLock(0))
+        startProgram();
 }
 
-void ReleaseInstaller::restart() const {
-    qint64 pid = 0;
-    if (QProcess::startDetached(m_folder + kProgram, {}, m_folder, &pid))
-        m_log.add(QStringLiteral("ZelvanVODO gestart (proces %1)").arg(pid));
+void ReleaseInstaller::startProgram() {
+    m_programLock.unlock();
+    if (m_launcher.start())
+        m_log.add(QStringLiteral("ZelvanVODO gestart (%1)").arg(m_launcher.description()));
     else
-        m_log.add(QStringLiteral("ZelvanVODO kon niet worden gestart"));
+        m_log.add(QStringLiteral("ZelvanVODO kon niet worden gestart: ") + m_launcher.failure());
 }

@@ -1,10 +1,10 @@
-#include "mail/StoredLetter.h"
+#include "db/StoredLetter.h"
 
 #include "db/DataQuery.h"
 
-namespace zelvan::mail {
+namespace zelvan::db {
 
-std::optional<QString> readStoredLetter(db::DataQuery& ADOEmail, int templateId) {
+std::optional<QString> readStoredLetter(DataQuery& ADOEmail, int templateId) {
     if (templateId <= 0)
         return std::nullopt;
     ADOEmail.close();
@@ -18,4 +18,4 @@ std::optional<QString> readStoredLetter(db::DataQuery& ADOEmail, int templateId)
     return text;
 }
 
-} // namespace zelvan::mail
+} // namespace zelvan::db

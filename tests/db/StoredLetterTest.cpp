@@ -1,4 +1,4 @@
-#include "mail/StoredLetter.h"
+#include "db/StoredLetter.h"
 #include "DbFixture.h"
 #include "core/AppError.h"
 #include "db/DataModel.h"
@@ -8,7 +8,6 @@
 
 using namespace zelvan::core;
 using namespace zelvan::db;
-using namespace zelvan::mail;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 

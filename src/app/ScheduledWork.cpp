@@ -1,0 +1,101 @@
+#include "app/ScheduledWork.h"
+
+#include "core/ActivityLog.h"
+#include "db/DataModel.h"
+#include "db/DeliveryLedger.h"
+#include "db/MainConnection.h"
+#include "db/PeriodClaim.h"
+#include "db/ReportConnection.h"
+#include "engine/ReportEngine.h"
+#include "reports/ReportDelivery.h"
+#include "reports/ReportMailer.h"
+#include "reports/ReportRun.h"
+#include "reports/ReportScheduler.h"
+#include "reports/ReportTick.h"
+
+#include <QTimer>
+
+namespace zelvan::app {
+
+// Everything the tick needs, made on the work's thread: its own connections, data model, report engine,
+// ledger, delivery and scheduler. The scheduler drives a timer of its own, which tells the program's timer
+// how to go on.
+class ScheduledWork::Parts {
+public:
+    explicit Parts(ScheduledWork& work)
+        // The embedded database's getdate() is this computer's clock, as the program reads it.
+        : mainConnection([&work] { return work.m_settings.database(); }, work.m_programFolder, &work.m_clock),
+          reportConnection([&work] { return work.m_settings.database(); }), data(mainConnection),
+          ledger(mainConnection, work.m_ledgerOwner), claim(mainConnection), mailer(work.m_log, work.m_clock),
+          run({data, reportConnection, engine, work.m_log, work.m_dialogs, work.m_clock,
+               work.m_programFolder}),
+          delivery({run, mailer, ledger, work.m_log, work.m_clock, work.m_programFolder}),
+          tick({data, mainConnection, ledger, claim, delivery, work.m_log, work.m_clock,
+                [&work] { return work.m_stopRequested.load(); }}),
+          scheduler(data, tick, timer,
+                    reports::ReportScheduler::Controls{[&work] { emit work.captionDue(); },
+                                                       [&work] { return work.m_settings.schedulingEnabled; },
+                                                       [&work] { return work.m_settings.intervalMinutes; },
+                                                       [&work] { return work.m_settings.deleteAfterSending; },
+                                                       [&work] { return work.retryWaits(); },
+                                                       [&work] { return work.m_version; }}) {}
+
+    db::MainConnection mainConnection;
+    db::ReportConnection reportConnection;
+    db::DataModel data;
+    engine::ReportEngine engine;
+    db::DeliveryLedger ledger;
+    db::PeriodClaim claim;
+    reports::ReportMailer mailer;
+    reports::ReportRun run;
+    reports::ReportDelivery delivery;
+    reports::ReportTick tick;
+    QTimer timer;
+    reports::ReportScheduler scheduler;
+};
+
+ScheduledWork::ScheduledWork(QString programFolder, QString ledgerOwner, const core::Clock& clock,
+                             core::ActivityLog& log, core::Dialogs& dialogs)
+    : m_programFolder(std::move(programFolder)), m_ledgerOwner(std::move(ledgerOwner)), m_clock(clock),
+      m_log(log), m_dialogs(dialogs) {}
+
+// Destroyed on the work's thread, where its connections were made.
+ScheduledWork::~ScheduledWork() = default;
+
+void ScheduledWork::run(const ProgramSettings& settings, const QString& version, int timerIntervalMs) {
+    m_settings = settings;
+    m_version = version;
+    Outcome outcome;
+    m_log.guard([&] {
+        if (!m_parts)
+            m_parts = std::make_unique<Parts>(*this);
+        // A tick that leaves the timer alone leaves it running with the period it had.
+        m_parts->timer.setInterval(timerIntervalMs);
+        m_parts->timer.start();
+        const reports::ReportTick::Result tick = m_parts->scheduler.runTick();
+        outcome.run = tick.run;
+        outcome.mailed = tick.mailed;
+        outcome.complete = tick.complete();
+    });
+    outcome.restart = !m_parts || m_parts->timer.isActive();
+    outcome.intervalMs = m_parts ? m_parts->timer.interval() : timerIntervalMs;
+    if (m_parts)
+        m_parts->timer.stop();
+    emit finished(outcome);
+}
+
+// A list the program cannot read is said once; the standard waits apply meanwhile.
+reports::RetryWaits ScheduledWork::retryWaits() {
+    if (const std::optional<reports::RetryWaits> waits = reports::RetryWaits::parse(m_settings.retryWaits))
+        return *waits;
+    if (!m_retryWaitsRefused) {
+        m_retryWaitsRefused = true;
+        m_log.AddLogLine(
+            QStringLiteral(" - Herhaalwachttijden_Text \"%1\" in ZelvanVODO.xml is geen lijst als "
+                           "\"%2\"; die standaard geldt")
+                .arg(m_settings.retryWaits, reports::RetryWaits::standardText()));
+    }
+    return reports::RetryWaits();
+}
+
+} // namespace zelvan::app
