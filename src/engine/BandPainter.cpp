@@ -136,18 +136,8 @@ QStringList BandPainter::aroundPageCount(const Element& element) {
 QString BandPainter::elided(const QString& text, FontId fontId, double size, double width) const {
     if (m_canvas.textWidth(fontId, size, text) <= width)
         return text;
-    const QString ellipsis(QChar(0x2026));
-    double used = m_canvas.textWidth(fontId, size, ellipsis);
-    qsizetype keep = 0;
-    while (keep < text.size()) {
-        const qsizetype units = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
-        const double next = m_canvas.textWidth(fontId, size, QStringView(text).mid(keep, units));
-        if (used + next > width)
-            break;
-        used += next;
-        keep += units;
-    }
-    return text.left(keep) + ellipsis;
+    const QChar ellipsis(0x2026);
+    return text.left(m_canvas.fittingUnits(fontId, size, text, QStringView(&ellipsis, 1), width)) + ellipsis;
 }
 
 QStringList BandPainter::wrapped(const QString& text, FontId fontId, double size, double width) const {
@@ -201,25 +191,31 @@ void BandPainter::paintText(const Element& element, const Look& look, const QStr
     const double size = textLook.size;
     m_canvas.setFillColor(textLook.color);
     const double baseline = box.top() + metrics.ascent * size;
-    QStringList lines;
-    if (element.wrap)
-        lines = wrapped(text, fontId, size, box.width());
-    else
-        lines << (element.elide ? elided(text, fontId, size, box.width()) : text);
-    const double lineHeight = metrics.lineHeight() * size;
-    const double bottom = element.stretch ? HUGE_VAL : box.bottom() + 0.01;
-    for (int i = 0; i < lines.size(); ++i) {
-        const double lineBaseline = baseline + i * lineHeight;
-        if (i > 0 && lineBaseline + metrics.descent * size > bottom)
-            break;
-        double x = box.left();
-        if (textLook.align != Qt::AlignLeft) {
-            const double free = box.width() - m_canvas.textWidth(fontId, size, lines[i]);
-            x += textLook.align == Qt::AlignRight ? free : free / 2;
+    if (!element.wrap) {
+        paintLine(textLook, fontId, element.elide ? elided(text, fontId, size, box.width()) : text, box,
+                  baseline);
+    } else {
+        const QStringList lines = wrapped(text, fontId, size, box.width());
+        const double lineHeight = metrics.lineHeight() * size;
+        const double bottom = element.stretch ? HUGE_VAL : box.bottom() + 0.01;
+        for (int i = 0; i < lines.size(); ++i) {
+            const double lineBaseline = baseline + i * lineHeight;
+            if (i > 0 && lineBaseline + metrics.descent * size > bottom)
+                break;
+            paintLine(textLook, fontId, lines[i], box, lineBaseline);
         }
-        m_canvas.drawText(x, lineBaseline, fontId, size, lines[i]);
     }
     warnAboutMissing(element);
+}
+
+void BandPainter::paintLine(const TextLook& look, FontId fontId, QStringView line, const QRectF& box,
+                            double baseline) {
+    double x = box.left();
+    if (look.align != Qt::AlignLeft) {
+        const double free = box.width() - m_canvas.textWidth(fontId, look.size, line);
+        x += look.align == Qt::AlignRight ? free : free / 2;
+    }
+    m_canvas.drawText(x, baseline, fontId, look.size, line);
 }
 
 void BandPainter::warnAboutMissing(const Element& element) {

@@ -41,6 +41,7 @@ private:
     QStringList wrapped(const QString& text, FontId font, double size, double width) const;
     QString elided(const QString& text, FontId font, double size, double width) const;
     void paintText(const Element& element, const Look& look, const QString& text, const QRectF& box);
+    void paintLine(const TextLook& look, FontId fontId, QStringView line, const QRectF& box, double baseline);
     void paintPageCount(const Element& element, const TextLook& look, const QRectF& box);
     void warnAboutMissing(const Element& element);
 

@@ -1,5 +1,6 @@
 #include "engine/DecimalText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -26,6 +27,21 @@ NumberText scientific(double value) {
                              std::chars_format::scientific, significantDigits - 1)
                    .ptr;
     return text;
+}
+
+NumberText shortest(double value) {
+    NumberText text;
+    text.end = std::to_chars(text.buffer, text.buffer + sizeof text.buffer, value).ptr;
+    return text;
+}
+
+// The digits of a number's text from its first nonzero digit to its exponent (trailing zeros count too).
+int significantDigitsOf(const NumberText& text) {
+    int count = 0;
+    for (const char* at = text.buffer; at != text.end && *at != 'e'; ++at)
+        if (*at >= '0' && *at <= '9' && (count > 0 || *at != '0'))
+            ++count;
+    return count;
 }
 
 NumberText scientific(float value) {
@@ -81,6 +97,15 @@ DecimalText DecimalText::fromDouble(double value) {
         infinite.m_negative = value < 0;
         return infinite;
     }
+    // The shortest text that reads back as the double is much cheaper to find. When it has at most 15
+    // significant digits it is the 15-digit rounding itself: a double's spacing is below a quarter of the
+    // spacing of 15-digit decimals, so no other 15-digit decimal lies as near (this fails only for the
+    // subnormal numbers, whose spacing is coarse).
+    if (std::fpclassify(value) == FP_NORMAL) {
+        const NumberText text = shortest(value);
+        if (significantDigitsOf(text) <= significantDigits)
+            return fromText(text);
+    }
     return fromText(scientific(value));
 }
 
@@ -90,6 +115,25 @@ DecimalText DecimalText::fromText(const NumberText& text) {
 
 DecimalText DecimalText::fromText(QStringView text) {
     return parse(text.trimmed());
+}
+
+// The exponent after the e: [+-] and at most four digits read by hand (every double's text is so), anything
+// else as Qt reads an integer.
+template <typename Text> int DecimalText::exponentOf(Text text, bool& ok) {
+    const auto unit = [&text](qsizetype at) { return QChar(text[at]).unicode(); };
+    const bool negative = !text.isEmpty() && unit(0) == u'-';
+    const qsizetype first = !text.isEmpty() && (unit(0) == u'-' || unit(0) == u'+') ? 1 : 0;
+    if (text.size() > first && text.size() - first <= 4) {
+        int value = 0;
+        qsizetype at = first;
+        for (; at < text.size() && unit(at) >= u'0' && unit(at) <= u'9'; ++at)
+            value = value * 10 + (unit(at) - u'0');
+        if (at == text.size()) {
+            ok = true;
+            return negative ? -value : value;
+        }
+    }
+    return text.toInt(&ok);
 }
 
 // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
@@ -120,7 +164,7 @@ template <typename Text> DecimalText DecimalText::parse(Text text) {
         return {};
     if (at < text.size() && (unit(at) == u'e' || unit(at) == u'E')) {
         bool ok = false;
-        const int exponent = text.mid(at + 1).toInt(&ok);
+        const int exponent = exponentOf(text.mid(at + 1), ok);
         if (!ok || std::abs(exponent) > maxExponent)
             return {};
         number.m_point += exponent;
@@ -165,37 +209,43 @@ void DecimalText::roundTo(int decimals) {
         m_point = 0;
 }
 
-QString DecimalText::format(int minInteger, int minDecimals, int maxDecimals, QChar group,
-                            QChar decimalMark) const {
+// Called for every number of every row: the text is written straight into the result, with no
+// intermediate strings.
+void DecimalText::appendTo(QString& out, int minInteger, int minDecimals, int maxDecimals, QChar group,
+                           QChar decimalMark) const {
     DecimalText rounded = *this;
     rounded.roundTo(maxDecimals);
     const std::string& digits = rounded.m_digits;
     const int count = int(digits.size());
     const int point = rounded.m_point;
-    std::string integer = point > 0 ? digits.substr(0, size_t(std::min(point, count))) : std::string();
-    integer.append(size_t(std::max(0, point - count)), '0');
-    if (int(integer.size()) < std::max(minInteger, 1))
-        integer.insert(0, size_t(std::max(minInteger, 1)) - integer.size(), '0');
-    std::string fraction =
-        point < 0 ? std::string(size_t(-point), '0') + digits : digits.substr(size_t(std::min(point, count)));
-    if (int(fraction.size()) < minDecimals)
-        fraction.append(size_t(minDecimals) - fraction.size(), '0');
-
-    QString out;
-    out.reserve(qsizetype(integer.size() * 4 / 3 + fraction.size() + 2));
-    if (rounded.m_negative && !digits.empty())
-        out += u'-';
-    for (size_t i = 0; i < integer.size(); ++i) {
-        const size_t left = integer.size() - i;
-        if (!group.isNull() && i > 0 && left % 3 == 0)
-            out += group;
-        out += QLatin1Char(integer[i]);
+    // The integer part: the digits before the point, zeros past the last digit, leading zeros up to
+    // minInteger. The fraction: zeros before the first digit, the digits after the point, trailing zeros
+    // up to minDecimals.
+    const int integerDigits = std::max({point, minInteger, 1});
+    const int leadingZeros = integerDigits - std::max(point, 0);
+    const int fractionZeros = point < 0 ? -point : 0;
+    const int fractionDigits = count - std::clamp(point, 0, count);
+    const int fraction = std::max(fractionZeros + fractionDigits, minDecimals);
+    const bool negative = rounded.m_negative && !digits.empty();
+    const int groups = group.isNull() ? 0 : (integerDigits - 1) / 3;
+    const qsizetype start = out.size();
+    out.resize(start + (negative ? 1 : 0) + integerDigits + groups + (fraction > 0 ? fraction + 1 : 0));
+    QChar* at = out.data() + start;
+    if (negative)
+        *at++ = u'-';
+    for (int i = 0; i < integerDigits; ++i) {
+        if (groups > 0 && i > 0 && (integerDigits - i) % 3 == 0)
+            *at++ = group;
+        const int digit = i - leadingZeros; // into digits
+        *at++ = QLatin1Char(digit >= 0 && digit < count ? digits[size_t(digit)] : '0');
     }
-    if (!fraction.empty()) {
-        out += decimalMark;
-        out += QLatin1String(fraction.data(), qsizetype(fraction.size()));
+    if (fraction == 0)
+        return;
+    *at++ = decimalMark;
+    for (int i = 0; i < fraction; ++i) {
+        const int digit = point + i;
+        *at++ = QLatin1Char(digit >= 0 && digit < count ? digits[size_t(digit)] : '0');
     }
-    return out;
 }
 
 } // namespace zelvan::engine

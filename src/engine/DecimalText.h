@@ -24,13 +24,15 @@ public:
     // Rounded half away from zero to maxDecimals, trailing zeros dropped down to minDecimals, at least
     // minInteger integer digits, grouped by three with `group` unless it is null. No minus sign when every
     // printed digit is zero.
-    QString format(int minInteger, int minDecimals, int maxDecimals, QChar group, QChar decimalMark) const;
+    void appendTo(QString& out, int minInteger, int minDecimals, int maxDecimals, QChar group,
+                  QChar decimalMark) const;
 
 private:
     static DecimalText fromDouble(double value);
     static DecimalText fromText(QStringView text);
     static DecimalText fromText(const struct NumberText& text);
     template <typename Text> static DecimalText parse(Text text);
+    template <typename Text> static int exponentOf(Text text, bool& ok);
     void roundTo(int decimals);
 
     Kind m_kind = Kind::NotANumber;

@@ -2,28 +2,28 @@
 
 #include "core/AppError.h"
 
+#include <libdeflate.h>
+
 namespace zelvan::engine {
 
-Deflater::Deflater(int level) {
-    if (deflateInit(&m_stream, level) != Z_OK)
-        throw core::AppError(QStringLiteral("zlib kan niet starten"));
+Deflater::Deflater(int level) : m_compressor(libdeflate_alloc_compressor(level)) {
+    if (!m_compressor)
+        throw core::AppError(QStringLiteral("De compressie van de PDF kan niet starten"));
 }
 
 Deflater::~Deflater() {
-    deflateEnd(&m_stream);
+    libdeflate_free_compressor(m_compressor);
 }
 
 const std::string& Deflater::compress(QByteArrayView input) {
-    deflateReset(&m_stream);
-    m_output.resize(deflateBound(&m_stream, static_cast<uLong>(input.size())));
-    // zlib's interface is not const-correct; it only reads the input.
-    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    m_stream.avail_in = static_cast<uInt>(input.size());
-    m_stream.next_out = reinterpret_cast<Bytef*>(m_output.data());
-    m_stream.avail_out = static_cast<uInt>(m_output.size());
-    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
-        throw core::AppError(QStringLiteral("zlib kan de gegevens niet comprimeren"));
-    m_output.resize(m_stream.total_out);
+    const auto size = static_cast<size_t>(input.size());
+    m_output.resize(libdeflate_zlib_compress_bound(m_compressor, size));
+    const size_t written =
+        libdeflate_zlib_compress(m_compressor, input.data(), size, m_output.data(), m_output.size());
+    // The buffer has the room the library asked for: no result means a fault of the library itself.
+    if (written == 0)
+        throw core::AppError(QStringLiteral("De gegevens van de PDF kunnen niet gecomprimeerd worden"));
+    m_output.resize(written);
     return m_output;
 }
 

@@ -2,12 +2,14 @@
 
 #include <QByteArrayView>
 #include <string>
-#include <zlib.h>
+
+struct libdeflate_compressor;
 
 namespace zelvan::engine {
 
-// zlib (Flate) compression of PDF streams. One compressor is kept for the whole document and reset per
-// stream, so a page costs no allocation of zlib's tables.
+// Flate (zlib format) compression of PDF streams, through libdeflate: a page's stream is compressed whole,
+// which libdeflate does in about two thirds of zlib's time at the same level, a little smaller. One
+// compressor is kept for the whole document, so a page costs no allocation of its tables.
 class Deflater {
 public:
     explicit Deflater(int level);
@@ -19,7 +21,7 @@ public:
     const std::string& compress(QByteArrayView input);
 
 private:
-    z_stream m_stream{};
+    libdeflate_compressor* m_compressor;
     std::string m_output;
 };
 

@@ -35,6 +35,24 @@ public:
     virtual FontMetrics metrics(FontId font) const = 0;
     // The advance width of text in points; called for every field of every row.
     virtual double textWidth(FontId font, double sizePt, QStringView text) const = 0;
+    // How many UTF-16 units at the start of text fit in `width` points with tail after them: characters
+    // (a surrogate pair as one) are added one at a time while the sum stays within width. Eliding asks
+    // this for every long text of every row, after measuring the whole text; an implementation may
+    // answer from that layout.
+    virtual qsizetype fittingUnits(FontId font, double sizePt, QStringView text, QStringView tail,
+                                   double width) const {
+        double used = textWidth(font, sizePt, tail);
+        qsizetype keep = 0;
+        while (keep < text.size()) {
+            const qsizetype units = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+            const double next = textWidth(font, sizePt, text.mid(keep, units));
+            if (used + next > width)
+                break;
+            used += next;
+            keep += units;
+        }
+        return keep;
+    }
     // The characters that no installed font has, measured or drawn since the last call: each prints as
     // the font's missing-glyph box.
     virtual QString takeMissingCharacters() = 0;

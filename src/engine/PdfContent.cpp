@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -51,7 +52,7 @@ void PdfContent::number(qint64 thousandths) {
         }
     }
     *end++ = ' ';
-    m_out.append(digits, end);
+    m_out.append(digits, size_t(end - digits));
 }
 
 void PdfContent::colour(const Colour& value, const char* greyOp, const char* rgbOp) {
@@ -141,25 +142,51 @@ void PdfContent::beginText(double x, double baselineY, int font, double size) {
 
 namespace {
 
-// A byte of a binary string. A carriage return is escaped too: a reader takes a raw one for a line end.
-inline void appendByte(std::string& out, char byte) {
-    if (byte == '(' || byte == ')' || byte == '\\') {
-        out += '\\';
-    } else if (byte == '\r') {
-        out += "\\r";
-        return;
+// The bytes a binary string escapes: the delimiters, the escape itself, and a carriage return, which a
+// reader takes for a line end.
+constexpr bool escaped(unsigned char byte) {
+    return byte == '(' || byte == ')' || byte == '\\' || byte == '\r';
+}
+
+// Asked for two bytes of every glyph of a report: one table read.
+constexpr auto escapeTable = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[size_t(byte)] = escaped(static_cast<unsigned char>(byte));
+    return table;
+}();
+
+inline bool needsEscape(unsigned char byte) {
+    return escapeTable[byte];
+}
+
+// Appends a byte at out, escaped when needed; returns the end.
+inline char* putByte(char* out, unsigned char byte) {
+    if (needsEscape(byte)) {
+        *out++ = '\\';
+        if (byte == '\r') {
+            *out++ = 'r';
+            return out;
+        }
     }
-    out += byte;
+    *out++ = char(byte);
+    return out;
 }
 
 } // namespace
 
+// Called for every text of every row: the codes are written straight into the buffer, with room for every
+// byte escaped, and the buffer cut back to what was written.
 void PdfContent::glyphs(double x, double baselineY, int font, double size, const quint16* ids, size_t count) {
     beginText(x, baselineY, font, size);
+    const size_t start = m_out.size();
+    m_out.resize(start + count * 4);
+    char* out = m_out.data() + start;
     for (size_t i = 0; i < count; ++i) {
-        appendByte(m_out, char(ids[i] >> 8));
-        appendByte(m_out, char(ids[i] & 0xFF));
+        out = putByte(out, static_cast<unsigned char>(ids[i] >> 8));
+        out = putByte(out, static_cast<unsigned char>(ids[i] & 0xFF));
     }
+    m_out.resize(size_t(out - m_out.data()));
     op(")Tj\n");
 }
 

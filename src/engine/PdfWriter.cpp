@@ -1,6 +1,7 @@
 #include "engine/PdfWriter.h"
 
 #include "core/AppError.h"
+#include "engine/DeferredTexts.h"
 #include "engine/FontLocator.h"
 #include "engine/PdfContent.h"
 #include "engine/PdfFont.h"
@@ -10,6 +11,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,25 +42,27 @@ QByteArray box(double width, double height) {
     return "[0 0 " + QByteArray::number(width, 'f', 3) + ' ' + QByteArray::number(height, 'f', 3) + ']';
 }
 
-// What a deferred text needs at the end, kept small: there is one on every page.
-struct DeferredText {
-    double anchorX; // the box's left edge, centre or right edge, by the alignment
-    double baselineY;
-    double size;
-    double pageWidth, pageHeight;
-    int form;
-    PdfFontId font;
-    Qt::Alignment alignment;
-    QStringList aroundCount; // the texts before, between and after the page counts
-};
-
 // One character of a text as it is drawn: the font that has it (the text's own or a fallback) and its glyph.
 struct PlacedGlyph {
+    // Left as it is when a layout makes room for its glyphs, each written right after: "= default" would
+    // have the room zeroed first.
+    PlacedGlyph() {}
+    PlacedGlyph(PdfFontId owner, quint16 id, char32_t character, double width, qsizetype at)
+        : font(owner), glyph(id), unicode(character), advance(width), offset(at) {}
+
     PdfFontId font;
     quint16 glyph;
     char32_t unicode;
-    double advance; // per point of size
+    double advance;   // per point of size
+    qsizetype offset; // of the character's first UTF-16 unit in the text
 };
+
+// A printable ASCII character of a font, ready to place: most characters of a report are such.
+struct AsciiGlyph {
+    quint16 glyph = 0;  // 0: placed the long way (a control character, or one the font lacks)
+    double advance = 0; // per point of size
+};
+using AsciiGlyphs = std::array<AsciiGlyph, 128>;
 
 // What a character a font lacks is looked for in: the request that loaded the font.
 struct FontRequest {
@@ -82,13 +87,15 @@ public:
     QString title;
     QString producer;
     std::vector<std::unique_ptr<PdfFont>> fonts;
-    std::vector<FontRequest> requests; // by font
+    std::vector<FontRequest> requests;   // by font
+    std::deque<AsciiGlyphs> asciiGlyphs; // by font; stays in place while a fallback font loads
     QHash<QString, PdfFontId> fontByRequest;
     QHash<QString, PdfFontId> fontByFile;
     QHash<quint64, PdfFontId> fallbacks; // font << 32 | character: the font that has it, or -1
     QHash<qint64, int> imageObjects;
-    std::vector<DeferredText> deferred;
+    DeferredTexts deferred;
     std::vector<PlacedGlyph> placed; // the text being drawn or measured, reused
+    std::vector<PlacedGlyph> tail;   // what follows a shortened text (an ellipsis), measured apart
     // The text in `placed`: a field is measured (to align or elide it), then drawn as it was measured.
     PdfFontId placedFont = -1;
     std::u16string placedText;
@@ -125,6 +132,8 @@ public:
     PdfFontId loadFont(const QString& file, const FontRequest& request);
     PdfFontId fallback(PdfFontId font, char32_t character);
     double layOut(PdfFontId font, QStringView text);
+    double place(PdfFontId font, QStringView text, qsizetype from, std::vector<PlacedGlyph>& into,
+                 double width);
     void drawPlaced(PdfContent& target, double x, double baselineY, double size, std::vector<bool>& used);
     QByteArray resources() const;
     void endPage();
@@ -145,6 +154,12 @@ PdfFontId PdfWriter::Private::loadFont(const QString& file, const FontRequest& r
     TrueTypeFont parsed(input.readAll(), file); // before its object number: a damaged file must leave no gap
     fonts.push_back(std::make_unique<PdfFont>(std::move(parsed), out.reserveObject()));
     requests.push_back(request);
+    PdfFont& font = *fonts.back();
+    AsciiGlyphs& ascii = asciiGlyphs.emplace_back();
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        const PdfFont::Glyph glyph = font.glyph(c);
+        ascii[c] = {glyph.id, glyph.advance * font.scale()};
+    }
     const auto id = static_cast<PdfFontId>(fonts.size() - 1);
     fontByFile.insert(file, id);
     return id;
@@ -165,16 +180,55 @@ PdfFontId PdfWriter::Private::fallback(PdfFontId font, char32_t character) {
     return found;
 }
 
-// Places every character of text in `placed`; returns the width per point of size.
+// Places every character of text in `placed`; returns the width per point of size. A text that starts like
+// the one placed before (an elided text after its full measure) keeps the glyphs of that start.
 double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
-    PdfFont& primary = fontById(font);
-    if (font == placedFont && text == QStringView(placedText.data(), qsizetype(placedText.size())))
+    const QStringView previous(placedText.data(), qsizetype(placedText.size()));
+    if (font == placedFont && text == previous)
         return placedWidth;
-    const double scale = primary.scale();
-    placed.clear();
+    size_t keep = 0;
+    qsizetype resume = 0;
     double width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    if (font == placedFont) {
+        const qsizetype common =
+            std::mismatch(text.begin(), text.end(), previous.begin(), previous.end()).first - text.begin();
+        for (; keep < placed.size(); ++keep) {
+            const qsizetype end = keep + 1 < placed.size() ? placed[keep + 1].offset : previous.size();
+            // A lone high surrogate at the end of the common start may pair with what follows it here; a
+            // character no font has is placed again, so that it is reported for this text too.
+            if (end > common || (end < text.size() && text[end - 1].isHighSurrogate()) ||
+                placed[keep].glyph == 0)
+                break;
+            width += placed[keep].advance; // in the order a new layout would add them
+            resume = end;
+        }
+    }
+    placed.resize(keep);
+    placedWidth = place(font, text, resume, placed, width);
+    placedFont = font;
+    placedText.assign(text.utf16(), size_t(text.size()));
+    return placedWidth;
+}
+
+// Appends the characters of text from `from` on to `into`, each in the font that has it, adding their widths
+// per point of size to `width`; returns the sum.
+double PdfWriter::Private::place(PdfFontId font, QStringView text, qsizetype from,
+                                 std::vector<PlacedGlyph>& into, double width) {
+    PdfFont& primary = fontById(font);
+    const double scale = primary.scale();
+    const AsciiGlyphs& ascii = asciiGlyphs[size_t(font)];
+    // Written through a pointer: the loop runs for every character of a report.
+    const size_t start = into.size();
+    into.resize(start + size_t(text.size() - from));
+    PlacedGlyph* next = into.data() + start;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const qsizetype offset = i;
         char32_t c = text[i].unicode();
+        if (c < 0x80 && ascii[c].glyph != 0) {
+            *next++ = {font, ascii[c].glyph, c, ascii[c].advance, offset};
+            width += ascii[c].advance;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
         if (isControl(c))
@@ -192,12 +246,10 @@ double PdfWriter::Private::layOut(PdfFontId font, QStringView text) {
                 missing += QString::fromUcs4(&c, 1);
             }
         }
-        placed.push_back({owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale});
+        *next++ = {owner, glyph.id, glyph.id == 0 ? char32_t(0xFFFD) : c, glyph.advance * ownerScale, offset};
         width += glyph.advance * ownerScale;
     }
-    placedFont = font;
-    placedText.assign(text.utf16(), size_t(text.size()));
-    placedWidth = width;
+    into.resize(size_t(next - into.data()));
     return width;
 }
 
@@ -209,15 +261,16 @@ void PdfWriter::Private::drawPlaced(PdfContent& target, double x, double baselin
         const PdfFontId font = placed[first].font;
         PdfFont& owner = *fonts[size_t(font)];
         used[size_t(font)] = true;
-        runGlyphs.clear();
+        runGlyphs.resize(placed.size() - first);
+        quint16* glyph = runGlyphs.data();
         double width = 0;
         size_t end = first;
         for (; end < placed.size() && placed[end].font == font; ++end) {
             owner.use(placed[end].glyph, placed[end].unicode);
-            runGlyphs.push_back(placed[end].glyph);
+            *glyph++ = placed[end].glyph;
             width += placed[end].advance;
         }
-        target.glyphs(x, baselineY, font, size, runGlyphs.data(), runGlyphs.size());
+        target.glyphs(x, baselineY, font, size, runGlyphs.data(), end - first);
         x += width * size;
         first = end;
     }
@@ -264,7 +317,7 @@ void PdfWriter::Private::addDeferred(const QRectF& box, double baselineY, PdfFon
         anchorX = box.center().x();
     PdfContent::milli(anchorX + baselineY + size); // refuses what would only fail at the end
     const int form = out.reserveObject();
-    deferred.push_back({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
+    deferred.add({anchorX, baselineY, size, pageWidth, pageHeight, form, font, alignment, aroundCount});
     useXObject(form);
     content.form(form);
 }
@@ -293,8 +346,7 @@ void PdfWriter::Private::writeDeferred(const DeferredText& text) {
 }
 
 void PdfWriter::Private::writeDocumentEnd() {
-    for (const DeferredText& text : deferred)
-        writeDeferred(text);
+    deferred.forEach([this](const DeferredText& text) { writeDeferred(text); });
     for (const auto& font : fonts)
         font->write(out);
     out.beginObject(pagesObject);
@@ -350,6 +402,25 @@ PdfFontMetrics PdfWriter::metrics(PdfFontId font) const {
 
 double PdfWriter::textWidth(PdfFontId font, double sizePt, QStringView text) const {
     return d->layOut(font, text) * sizePt;
+}
+
+// The text was measured just before (the caller found it too wide): its layout is still there, and the tail
+// is measured apart so that it stays. Control characters take no room, so they are not in the layout: they
+// fit wherever the text still fits.
+qsizetype PdfWriter::fittingUnits(PdfFontId font, double sizePt, QStringView text, QStringView tail,
+                                  double width) const {
+    d->tail.clear();
+    double used = d->place(font, tail, 0, d->tail, 0) * sizePt;
+    if (used > width)
+        return 0;
+    d->layOut(font, text);
+    for (const PlacedGlyph& glyph : d->placed) {
+        const double next = glyph.advance * sizePt;
+        if (used + next > width)
+            return glyph.offset;
+        used += next;
+    }
+    return text.size();
 }
 
 QString PdfWriter::takeMissingCharacters() {

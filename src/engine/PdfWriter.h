@@ -37,6 +37,8 @@ public:
     // The advance width of text in points; fast (cached per character), called for every field of every row.
     // A character the font lacks is measured and drawn in the installed font nearest to it that has it.
     double textWidth(PdfFontId font, double sizePt, QStringView text) const override;
+    qsizetype fittingUnits(PdfFontId font, double sizePt, QStringView text, QStringView tail,
+                           double width) const override;
     // Each missing character also extracts as U+FFFD.
     QString takeMissingCharacters() override;
 

@@ -86,6 +86,7 @@ void QueryDataset::open(const std::function<QVariant(const Expression&)>& master
     m_hasRow = false;
     m_ahead.clear();
     m_odbc = OdbcRowReader::attach(m_query);
+    m_sqlite = SqliteRowReader::attach(m_query);
     if (!m_everOpened) {
         m_everOpened = true;
         const QSqlRecord record = m_query.record();
@@ -124,6 +125,8 @@ std::vector<LayoutFault> QueryDataset::missingColumns() const {
 }
 
 bool QueryDataset::fetch(std::vector<QVariant>& row) {
+    if (m_sqlite)
+        return fetchSqlite(row);
     if (!m_query.next()) {
         if (m_query.lastError().isValid())
             throw core::AppError(
@@ -141,6 +144,23 @@ bool QueryDataset::fetch(std::vector<QVariant>& row) {
             row[m_readOrder[i].second] = i > 0 && m_readOrder[i].first == m_readOrder[i - 1].first
                                              ? row[m_readOrder[i - 1].second]
                                              : m_odbc->read(m_readOrder[i].first);
+    } catch (const core::AppError& error) {
+        throw core::AppError(QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, error.message()));
+    }
+    return true;
+}
+
+bool QueryDataset::fetchSqlite(std::vector<QVariant>& row) {
+    try {
+        if (!m_sqlite->next())
+            return false;
+        row.resize(m_recordIndex.size());
+        for (size_t i = 0; i < m_recordIndex.size(); ++i) {
+            if (m_recordIndex[i] >= 0)
+                m_sqlite->read(m_recordIndex[i], row[i]);
+            else
+                row[i] = QVariant();
+        }
     } catch (const core::AppError& error) {
         throw core::AppError(QStringLiteral("Dataset \"%1\": %2").arg(m_model.name, error.message()));
     }

@@ -3,6 +3,7 @@
 #include "engine/Layout.h"
 #include "engine/OdbcRowReader.h"
 #include "engine/ReportDataset.h"
+#include "engine/SqliteRowReader.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -37,7 +38,10 @@ public:
     // null past the end.
     const std::vector<QVariant>* peek(size_t ahead);
     // Frees the statement (the connection may run another one); the current row stays.
-    void release() { m_query.finish(); }
+    void release() {
+        m_sqlite.reset();
+        m_query.finish();
+    }
     // Whether the query gave a row since it was last executed.
     bool hasRow() const { return m_hasRow; }
     bool everOpened() const { return m_everOpened; }
@@ -55,6 +59,7 @@ public:
 
 private:
     bool fetch(std::vector<QVariant>& row);
+    bool fetchSqlite(std::vector<QVariant>& row);
 
     const Layout& m_layout;
     const Dataset& m_model;
@@ -68,6 +73,7 @@ private:
     std::vector<int> m_recordIndex;
     std::vector<std::pair<int, size_t>> m_readOrder; // (result column, slot) by ascending column
     std::unique_ptr<OdbcRowReader> m_odbc;           // set while an ODBC query runs
+    std::unique_ptr<SqliteRowReader> m_sqlite;       // set while an SQLite query runs
     std::vector<QVariant> m_current, m_previous;
     std::deque<std::vector<QVariant>> m_ahead;
     QStringList m_resultNames;

@@ -180,12 +180,19 @@ namespace {
 void appendYear(QString& out, int year) {
     if (year < 0)
         out += u'-';
-    out += QString::number(std::abs(year)).rightJustified(4, u'0');
+    const int whole = std::abs(year);
+    if (whole < 10000) {
+        const char16_t digits[4] = {char16_t(u'0' + whole / 1000), char16_t(u'0' + whole / 100 % 10),
+                                    char16_t(u'0' + whole / 10 % 10), char16_t(u'0' + whole % 10)};
+        out.append(QStringView(digits, 4));
+    } else {
+        out += QString::number(whole);
+    }
 }
 
 void appendTwo(QString& out, int n) {
-    out += QChar(u'0' + n / 10 % 10);
-    out += QChar(u'0' + n % 10);
+    const char16_t digits[2] = {char16_t(u'0' + n / 10 % 10), char16_t(u'0' + n % 10)};
+    out.append(QStringView(digits, 2));
 }
 
 } // namespace
@@ -193,17 +200,21 @@ void appendTwo(QString& out, int n) {
 QString ValueFormat::formatNumber(const DecimalText& number, const FormatLocale& locale) const {
     if (!number.isFinite())
         throw core::AppError(QStringLiteral("de waarde is oneindig groot (deling door nul?)"));
-    return m_prefix +
-           number.format(m_minInteger, m_minDecimals, m_maxDecimals, m_grouping ? locale.group : QChar(),
-                         locale.decimal) +
-           m_suffix;
+    QString out;
+    out.reserve(m_prefix.size() + 32 + m_suffix.size());
+    out += m_prefix;
+    number.appendTo(out, m_minInteger, m_minDecimals, m_maxDecimals, m_grouping ? locale.group : QChar(),
+                    locale.decimal);
+    out += m_suffix;
+    return out;
 }
 
 QString ValueFormat::formatDate(const QVariant& value, const FormatLocale& locale) const {
     const DateTimeText moment = DateTimeText::fromValue(value);
     if (!moment.valid())
         return value.toString();
-    const QDate& date = moment.date;
+    int year = 0, month = 0, day = 0;
+    moment.date.getDate(&year, &month, &day); // once: each of QDate's parts would convert the day again
     const QTime& time = moment.time;
     QString out;
     out.reserve(24);
@@ -213,34 +224,34 @@ QString ValueFormat::formatDate(const QVariant& value, const FormatLocale& local
             out += piece.literal;
             break;
         case Token::Day:
-            out += QString::number(date.day());
+            out += QString::number(day);
             break;
         case Token::Day2:
-            appendTwo(out, date.day());
+            appendTwo(out, day);
             break;
         case Token::DayName:
-            out += locale.daysShort.at(date.dayOfWeek() - 1);
+            out += locale.daysShort.at(moment.date.dayOfWeek() - 1);
             break;
         case Token::DayNameLong:
-            out += locale.daysLong.at(date.dayOfWeek() - 1);
+            out += locale.daysLong.at(moment.date.dayOfWeek() - 1);
             break;
         case Token::Month:
-            out += QString::number(date.month());
+            out += QString::number(month);
             break;
         case Token::Month2:
-            appendTwo(out, date.month());
+            appendTwo(out, month);
             break;
         case Token::MonthName:
-            out += locale.monthsShort.at(date.month() - 1);
+            out += locale.monthsShort.at(month - 1);
             break;
         case Token::MonthNameLong:
-            out += locale.monthsLong.at(date.month() - 1);
+            out += locale.monthsLong.at(month - 1);
             break;
         case Token::Year2:
-            appendTwo(out, std::abs(date.year()) % 100);
+            appendTwo(out, std::abs(year) % 100);
             break;
         case Token::Year4:
-            appendYear(out, date.year());
+            appendYear(out, year);
             break;
         case Token::Hour:
             out += QString::number(time.hour());
