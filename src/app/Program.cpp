@@ -101,26 +101,24 @@ bool Program::ending() const {
 }
 
 void Program::runScheduledReports() {
-    if (m_ticking || ending())
-        return;
-    m_ticking = true;
-    // The next tick is timed from the end of this one, so ticks never overlap.
-    m_schedulingTimer.stop();
-    ScheduledWork* work = m_work;
-    const ProgramSettings settings = m_settings.values();
-    const QString version = m_version;
-    const int interval = m_schedulingTimer.interval();
-    emit workStarted();
-    QMetaObject::invokeMethod(
-        work, [work, settings, version, interval] { work->run(settings, version, interval); },
-        Qt::QueuedConnection);
+    startWork([](ScheduledWork& work, const ProgramSettings& settings, const QString& version, int interval) {
+        work.run(settings, version, interval);
+    });
 }
 
 bool Program::deliverByHand(ScheduledWork::ByHand kind, int id) {
+    const bool timerActive = m_schedulingTimer.isActive();
+    return startWork([kind, id, timerActive](ScheduledWork& work, const ProgramSettings& settings,
+                                             const QString& version, int interval) {
+        work.runByHand(kind, id, settings, version, interval, timerActive);
+    });
+}
+
+bool Program::startWork(const WorkJob& job) {
     if (m_ticking || ending())
         return false;
     m_ticking = true;
-    const bool timerActive = m_schedulingTimer.isActive();
+    // The next tick is timed from the end of this work, so work never overlaps.
     m_schedulingTimer.stop();
     ScheduledWork* work = m_work;
     const ProgramSettings settings = m_settings.values();
@@ -128,10 +126,7 @@ bool Program::deliverByHand(ScheduledWork::ByHand kind, int id) {
     const int interval = m_schedulingTimer.interval();
     emit workStarted();
     QMetaObject::invokeMethod(
-        work,
-        [work, kind, id, settings, version, interval, timerActive] {
-            work->runByHand(kind, id, settings, version, interval, timerActive);
-        },
+        work, [work, job, settings, version, interval] { job(*work, settings, version, interval); },
         Qt::QueuedConnection);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QTextStream;
@@ -90,7 +91,13 @@ signals:
     void tickFinished(const zelvan::app::ScheduledWork::Outcome& outcome);
 
 private:
+    using WorkJob = std::function<void(ScheduledWork& work, const ProgramSettings& settings,
+                                       const QString& version, int timerIntervalMs)>;
+
     void setupScheduledWork();
+    // Hands the job to the work's thread with the settings of this moment; false while work runs or the
+    // program ends.
+    bool startWork(const WorkJob& job);
     void takeOutcome(const ScheduledWork::Outcome& outcome);
     bool ending() const;
     void setupSms(core::Dialogs& dialogs);

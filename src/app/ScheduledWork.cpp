@@ -67,12 +67,9 @@ ScheduledWork::ScheduledWork(QString programFolder, QString ledgerOwner, const c
 ScheduledWork::~ScheduledWork() = default;
 
 void ScheduledWork::run(const ProgramSettings& settings, const QString& version, int timerIntervalMs) {
-    m_settings = settings;
-    m_version = version;
     Outcome outcome;
     m_log.guard([&] {
-        if (!m_parts)
-            m_parts = std::make_unique<Parts>(*this);
+        prepare(settings, version);
         // A tick that leaves the timer alone leaves it running with the period it had.
         m_parts->timer.setInterval(timerIntervalMs);
         m_parts->timer.start();
@@ -90,12 +87,9 @@ void ScheduledWork::run(const ProgramSettings& settings, const QString& version,
 
 void ScheduledWork::runByHand(ByHand kind, int id, const ProgramSettings& settings, const QString& version,
                               int timerIntervalMs, bool timerActive) {
-    m_settings = settings;
-    m_version = version;
     Outcome outcome;
     m_log.guard([&] {
-        if (!m_parts)
-            m_parts = std::make_unique<Parts>(*this);
+        prepare(settings, version);
         const reports::TickInputs inputs = m_parts->scheduler.readInputs();
         const reports::ReportDelivery::End end =
             kind == ByHand::Resend ? m_parts->manual.resend(id, inputs) : m_parts->manual.sendNow(id, inputs);
@@ -106,6 +100,14 @@ void ScheduledWork::runByHand(ByHand kind, int id, const ProgramSettings& settin
     outcome.restart = timerActive;
     outcome.intervalMs = timerIntervalMs;
     emit finished(outcome);
+}
+
+// The connections and the rest are made at the first work, on the work's thread, where they are used.
+void ScheduledWork::prepare(const ProgramSettings& settings, const QString& version) {
+    m_settings = settings;
+    m_version = version;
+    if (!m_parts)
+        m_parts = std::make_unique<Parts>(*this);
 }
 
 // A list the program cannot read is said once; the standard waits apply meanwhile.

@@ -63,6 +63,7 @@ signals:
 private:
     class Parts;
 
+    void prepare(const ProgramSettings& settings, const QString& version);
     reports::RetryWaits retryWaits();
 
     QString m_programFolder;
