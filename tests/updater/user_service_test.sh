@@ -66,6 +66,11 @@ done
 # need them are then dropped from this copy (they do not bear on the update).
 printf '[Service]\nType=oneshot\nExecStart=/bin/true\nPrivateUsers=yes\nProtectKernelTunables=yes\nProtectKernelLogs=yes\n' \
     >"$XDG_CONFIG_HOME/systemd/user/zelvan-probe.service"
+# LeakSanitizer cannot stop the world inside the unit's system-call filter, so a sanitizer build's program
+# would end with status 1 at every exit; leaks are looked for in the other tests.
+mkdir -p "$XDG_CONFIG_HOME/systemd/user/zelvan-vodo.service.d"
+printf '[Service]\nEnvironment=ASAN_OPTIONS=detect_leaks=0\n' \
+    >"$XDG_CONFIG_HOME/systemd/user/zelvan-vodo.service.d/sanitizer.conf"
 systemctl --user daemon-reload
 if ! systemctl --user start zelvan-probe.service 2>/dev/null; then
     echo "note: this manager cannot apply ProtectKernelTunables and ProtectKernelLogs; left out of the test's unit"
