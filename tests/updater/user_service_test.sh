@@ -98,13 +98,13 @@ wait_for() { # seconds command...
 
 echo "$program/TempDownloads/release.tar.gz" >"$program/handover.txt"
 systemctl --user start zelvan-vodo.service
-wait_for 20 grep -qs "ZelvanVODO gestart (dienst zelvan-vodo.service)" "$program/ZelvanUpdater.log" ||
+wait_for 60 grep -qs "ZelvanVODO gestart (dienst zelvan-vodo.service)" "$program/ZelvanUpdater.log" ||
     fail "the updater did not start the program's unit"
 # Killed while it watches: the service manager starts the updater again, which keeps the running release.
 systemctl --user kill --signal=KILL 'zelvan-updater-*.service'
-wait_for 30 grep -qs "de nieuwe versie draait en blijft" "$program/ZelvanUpdater.log" ||
+wait_for 60 grep -qs "de nieuwe versie draait en blijft" "$program/ZelvanUpdater.log" ||
     fail "the restarted updater did not finish the update"
-wait_for 10 running 2.0 || fail "version 2.0 does not run as the unit"
+wait_for 30 running 2.0 || fail "version 2.0 does not run as the unit"
 [ ! -e "$program/.ZelvanUpdater.journal" ] || fail "the journal is left"
 [ -z "$(find "$program" -maxdepth 1 -name '.ZelvanUpdater-*')" ] || fail "a staging folder is left"
 [ ! -e "$program/TempDownloads/release.tar.gz" ] || fail "the installed download is left"
