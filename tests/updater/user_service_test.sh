@@ -13,6 +13,11 @@ if [ -z "${ZELVAN_PRIVATE_MOUNTS:-}" ]; then
         echo "skipped: needs root, unshare, systemd and systemd-run"
         exit 77
     fi
+    # In a chroot the root is no mount point, so no private mount namespace can be made.
+    if ! unshare --mount --propagation private true 2>/dev/null; then
+        echo "skipped: no private mount namespace here (a chroot?)"
+        exit 77
+    fi
     exec env ZELVAN_PRIVATE_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
 fi
 
