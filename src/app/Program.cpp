@@ -47,8 +47,7 @@ Program::Program(QString programFolder, const core::Clock& clock, core::Dialogs&
 // the tick logged meanwhile are still added.
 Program::~Program() {
     m_work->requestStop();
-    m_workThread.quit();
-    m_workThread.wait();
+    m_workThread.stop();
     QCoreApplication::sendPostedEvents(&m_log, QEvent::MetaCall);
     m_settings.saveIfUnsaved();
 }
@@ -56,12 +55,9 @@ Program::~Program() {
 void Program::setupScheduledWork() {
     qRegisterMetaType<ScheduledWork::Outcome>();
     m_work = new ScheduledWork(m_programFolder, ledgerOwner(), m_clock, m_log, m_workDialogs);
-    m_work->moveToThread(&m_workThread);
-    connect(&m_workThread, &QThread::finished, m_work, &QObject::deleteLater);
     connect(m_work, &ScheduledWork::captionDue, this, &Program::refreshCaption);
     connect(m_work, &ScheduledWork::finished, this, &Program::takeOutcome);
-    m_workThread.setObjectName(QStringLiteral("scheduledWork"));
-    m_workThread.start();
+    m_workThread.start(m_work);
 }
 
 void Program::setupSms(core::Dialogs& dialogs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConnectionTest.h"
+#include "app/EventLoopThread.h"
 #include "app/QueuedDialogs.h"
 #include "app/ScheduledWork.h"
 #include "app/SettingsModel.h"
@@ -14,7 +15,6 @@
 #include "sms/SmsGateway.h"
 
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -116,7 +116,7 @@ private:
     reports::InvoiceExport m_invoiceExport;
     QTimer m_schedulingTimer;
     QueuedDialogs m_workDialogs;
-    QThread m_workThread;
+    EventLoopThread m_workThread{QStringLiteral("scheduledWork")};
     ScheduledWork* m_work = nullptr; // lives on m_workThread, which deletes it as it ends
     bool m_ticking = false;
     sms::TWebPost* m_webPost = nullptr;
