@@ -15,13 +15,10 @@
 #include "reports/ReportTick.h"
 #include "reports/TickInputs.h"
 
-#include <QTimer>
-
 namespace zelvan::app {
 
 // Everything the tick needs, made on the work's thread: its own connections, data model, report engine,
-// ledger, delivery and scheduler. The scheduler drives a timer of its own, which tells the program's timer
-// how to go on.
+// ledger, delivery and scheduler.
 class ScheduledWork::Parts {
 public:
     explicit Parts(ScheduledWork& work)
@@ -35,7 +32,7 @@ public:
           tick({data, mainConnection, ledger, claim, delivery, work.m_log, work.m_clock,
                 [&work] { return work.m_stopRequested.load(); }, &work.m_events}),
           manual({data, ledger, claim, delivery, work.m_log, work.m_clock}),
-          scheduler(data, tick, timer,
+          scheduler(data, tick,
                     reports::ReportScheduler::Controls{[&work] { emit work.captionDue(); },
                                                        [&work] { return work.m_settings.schedulingEnabled; },
                                                        [&work] { return work.m_settings.intervalMinutes; },
@@ -54,7 +51,6 @@ public:
     reports::ReportDelivery delivery;
     reports::ReportTick tick;
     reports::ManualDelivery manual;
-    QTimer timer;
     reports::ReportScheduler scheduler;
 };
 
@@ -68,20 +64,16 @@ ScheduledWork::~ScheduledWork() = default;
 
 void ScheduledWork::run(const ProgramSettings& settings, const QString& version, int timerIntervalMs) {
     Outcome outcome;
+    // Whatever the tick did, the timer runs again; with the period it had unless the tick set another.
+    outcome.restart = true;
+    outcome.intervalMs = timerIntervalMs;
     m_log.guard([&] {
         prepare(settings, version);
-        // A tick that leaves the timer alone leaves it running with the period it had.
-        m_parts->timer.setInterval(timerIntervalMs);
-        m_parts->timer.start();
-        const reports::ReportTick::Result tick = m_parts->scheduler.runTick();
+        const reports::ReportTick::Result tick = m_parts->scheduler.runTick(outcome.intervalMs);
         outcome.run = tick.run;
         outcome.mailed = tick.mailed;
         outcome.complete = tick.complete();
     });
-    outcome.restart = !m_parts || m_parts->timer.isActive();
-    outcome.intervalMs = m_parts ? m_parts->timer.interval() : timerIntervalMs;
-    if (m_parts)
-        m_parts->timer.stop();
     emit finished(outcome);
 }
 

@@ -4,7 +4,6 @@
 #include "reports/TickInputs.h"
 
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace zelvan::reports {
 
@@ -18,23 +17,20 @@ constexpr int kCompany = 1;
 constexpr int kMinuteMs = 60000;
 } // namespace
 
-ReportScheduler::ReportScheduler(DataModel& data, ReportTick& work, QTimer& timer, Controls controls)
-    : m_data(data), m_work(work), m_timer(timer), m_controls(std::move(controls)) {}
+ReportScheduler::ReportScheduler(DataModel& data, ReportTick& work, Controls controls)
+    : m_data(data), m_work(work), m_controls(std::move(controls)) {}
 
-ReportTick::Result ReportScheduler::runTick() {
+ReportTick::Result ReportScheduler::runTick(int& intervalMs) {
     m_controls.refreshCaption();
     const TickInputs inputs = readInputs();
     if (!m_controls.schedulingEnabled())
         return {};
     m_controls.refreshCaption();
-    // The next tick comes one full period after the work, so ticks never overlap.
     const auto cleanUp = qScopeGuard([this] {
         m_data.ADOBedrijf.close();
         m_data.ADOTransparanties.close();
-        m_timer.start();
     });
-    m_timer.stop();
-    m_timer.setInterval(m_controls.intervalMinutes() * kMinuteMs);
+    intervalMs = m_controls.intervalMinutes() * kMinuteMs;
     return m_work.run(inputs);
 }
 

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace zelvan::db {
 class DataModel;
 } // namespace zelvan::db
@@ -16,7 +14,7 @@ namespace zelvan::reports {
 struct TickInputs;
 
 // The clock of the program: at each tick of its timer it refreshes the caption and the company's settings
-// and, with scheduling switched on, has the tick's work done with the timer stopped.
+// and, with scheduling switched on, has the tick's work done and sets the period to the next tick.
 class ReportScheduler {
 public:
     // What the tick needs of the program's settings, read once at the start of each tick.
@@ -29,10 +27,12 @@ public:
         std::function<QString()> version;
     };
 
-    ReportScheduler(db::DataModel& data, ReportTick& work, QTimer& timer, Controls controls);
+    ReportScheduler(db::DataModel& data, ReportTick& work, Controls controls);
 
-    // The timer is restarted and the datasets are closed whatever happened; a failure is raised.
-    ReportTick::Result runTick();
+    // One tick. intervalMs is the period of the timer, which runs again after every tick: with scheduling
+    // switched on it becomes the settings' period before the work starts, so it holds after a failed tick
+    // too. The datasets are closed whatever happened; a failure is raised.
+    ReportTick::Result runTick(int& intervalMs);
     // The company's row and the program's settings, as the tick's work (and a delivery a person asks for)
     // takes them. A database failure is raised.
     TickInputs readInputs();
@@ -40,7 +40,6 @@ public:
 private:
     db::DataModel& m_data;
     ReportTick& m_work;
-    QTimer& m_timer;
     Controls m_controls;
 };
 

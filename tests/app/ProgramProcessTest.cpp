@@ -245,7 +245,9 @@ private slots:
                 held.emplace_back(listener.nextPendingConnection());
         }
         QCOMPARE(m_program.state(), QProcess::NotRunning);
-        QVERIFY2(sinceStop.elapsed() < 17000, qPrintable(QString::number(sinceStop.elapsed())));
+        // Within one login time-out of 15 s with room for a slow exit (a sanitizer's leak check), and well
+        // short of the two a second connection would take.
+        QVERIFY2(sinceStop.elapsed() < 25000, qPrintable(QString::number(sinceStop.elapsed())));
         QCOMPARE(held.size(), size_t(1));
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);

@@ -26,7 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTimer>
 #include <QtTest>
 
 using namespace zelvan::core;
@@ -67,10 +66,9 @@ struct Scheduling {
                                 linesContaining(QStringLiteral("Verzenden rapport gestart")).size() >=
                                     deliveriesBeforeStop;
                      }}};
-    QTimer timer;
+    int interval = 15000; // the timer's period, as the program starts it
     ReportScheduler scheduler{data,
                               work,
-                              timer,
                               {[this] { ++captions; }, [this] { return schedulingEnabled; },
                                [this] { return intervalMinutes; }, [this] { return deleteAfterSending; },
                                [this] { return waits; }, [] { return QStringLiteral("1.2.3.4"); }}};
@@ -78,8 +76,6 @@ struct Scheduling {
 
     explicit Scheduling(int smtpPort) {
         QDir().mkpath(db.folder() + "Export");
-        timer.setInterval(15000);
-        timer.start();
         db.sqlite(QStringLiteral(
                       "insert into BEDRIJVEN (bdr_id, bdr_bedrijfsnaam, bdr_postmaster, bdr_smtp_server, "
                       "bdr_smtp_web_poort, bdr_tls, bdr_smtp_inloggen) values "
@@ -87,6 +83,9 @@ struct Scheduling {
                       "(2, 'Taxi Elders', 'post@elders.nl', '127.0.0.1', %1, 0, 0)")
                       .arg(smtpPort));
     }
+
+    // One tick of the timer.
+    ReportTick::Result tick() { return scheduler.runTick(interval); }
 
     static DatabaseSettings reportEdits(const DbFixture& db) {
         DatabaseSettings edits = db.settings();
@@ -164,7 +163,7 @@ private slots:
         s.db.sqlite(
             "insert into email (ema_id, ema_omschrijving, ema_tekst) values (1, 'Jaar', 'Beste collega,')");
 
-        const ReportTick::Result tick = s.scheduler.runTick();
+        const ReportTick::Result tick = s.tick();
 
         QCOMPARE(tick.run, 4);
         QCOMPARE(tick.mailed, 4);
@@ -209,15 +208,14 @@ private slots:
                     "4 sent 2026-03-14 09:00:00"));
         QVERIFY(QDir(s.db.folder() + "Export").entryList({"Levering-*"}, QDir::Dirs).isEmpty());
 
-        QVERIFY(s.timer.isActive());
-        QCOMPARE(s.timer.interval(), 5 * 60000);
+        QCOMPARE(s.interval, 5 * 60000);
         QVERIFY(!s.data.ADOTransparanties.active());
         QVERIFY(!s.data.ADOBedrijf.active());
 
         // Days 0: due again at the very next tick, for a new period; then the dates no longer move, and the
         // ledger keeps the period from going out twice.
-        QCOMPARE(s.scheduler.runTick().run, 1);
-        QCOMPARE(s.scheduler.runTick().run, 0);
+        QCOMPARE(s.tick().run, 1);
+        QCOMPARE(s.tick().run, 0);
         QCOMPARE(s.linesContaining("periode 2026-03-14 00:00:00 staat al in het leveringsregister").size(),
                  1);
     }
@@ -230,7 +228,7 @@ private slots:
         s.subscribe("1, 'Verlopen', 1, 'a@taxi.nl', '', NULL, '2026-03-14 09:00:00', 7, 1, 0, 0, ''");
         s.subscribe("2, 'Straks', 1, 'b@taxi.nl', '', NULL, '2026-03-14 09:30:00', 7, 1, 0, 0, ''");
 
-        QCOMPARE(s.scheduler.runTick().run, 1);
+        QCOMPARE(s.tick().run, 1);
         QCOMPARE(s.dates(1), QString("2026-03-15 00:00:00 > 2026-03-22 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
     }
@@ -244,7 +242,7 @@ private slots:
         s.db.sqlite("create trigger weiger before update on Transparantie when old.tra_id = 2 "
                     "begin select raise(abort, 'rij 2 geweigerd'); end");
 
-        const ReportTick::Result tick = s.scheduler.runTick();
+        const ReportTick::Result tick = s.tick();
 
         QVERIFY(!tick.complete());
         QCOMPARE(tick.mailed, 1);
@@ -255,34 +253,32 @@ private slots:
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
         QCOMPARE(s.dates(3), QString());
-        QVERIFY(s.timer.isActive());
         QVERIFY(!s.data.ADOTransparanties.active());
         QVERIFY(!s.data.ADOBedrijf.active());
 
         s.db.sqlite("drop trigger weiger");
-        QCOMPARE(s.scheduler.runTick().run, 2);
+        QCOMPARE(s.tick().run, 2);
         QCOMPARE(s.dates(3), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 3);
     }
 
-    // A stop asked for during a tick ends it before the next subscription, in order: the timer runs again,
-    // the datasets are closed, and the rows not taken on wait for a later tick.
+    // A stop asked for during a tick ends it before the next subscription, in order: the datasets are
+    // closed, and the rows not taken on wait for a later tick.
     void aStopEndsTheWalkBeforeTheNextSubscription() {
         PythonServer smtp("smtp_server.py", {});
         Scheduling s(smtp.port());
         s.subscribeDue(3);
         s.deliveriesBeforeStop = 1;
-        const ReportTick::Result stopped = s.scheduler.runTick();
+        const ReportTick::Result stopped = s.tick();
         QCOMPARE(stopped.run, 1);
         QCOMPARE(stopped.mailed, 1);
         QVERIFY(!stopped.complete());
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(s.dates(2), QString());
-        QVERIFY(s.timer.isActive());
         QVERIFY(!s.data.ADOTransparanties.active());
 
         s.deliveriesBeforeStop = -1;
-        QCOMPARE(s.scheduler.runTick().run, 2);
+        QCOMPARE(s.tick().run, 2);
     }
 
     // A report this run could not make is never replaced by the file an earlier run left: nothing is
@@ -317,7 +313,7 @@ private slots:
             QStringLiteral("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, '%1'")
                 .arg(stale));
 
-        const ReportTick::Result tick = s.scheduler.runTick();
+        const ReportTick::Result tick = s.tick();
 
         QCOMPARE(tick.run, 1);
         QCOMPARE(tick.mailed, 0);
@@ -353,7 +349,7 @@ private slots:
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 1, 0, ''");
         const QString pdf = s.db.folder() + "Export/ZEL_VODO_Bedrijf.pdf";
 
-        QVERIFY(!s.scheduler.runTick().complete());
+        QVERIFY(!s.tick().complete());
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 0"));
         QVERIFY(QFile::exists(pdf));
         QVERIFY(QFile::exists(s.db.folder() + "Export/Levering-1/ZEL_VODO_Bedrijf.pdf"));
@@ -365,10 +361,10 @@ private slots:
 
         PythonServer smtp("smtp_server.py", {});
         s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
-        const ReportTick::Result retried = s.scheduler.runTick();
+        const ReportTick::Result retried = s.tick();
         QCOMPARE(retried.run, 1);
         QVERIFY(retried.complete());
-        QCOMPARE(s.scheduler.runTick().run, 0);
+        QCOMPARE(s.tick().run, 0);
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
         QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("sent 2"));
@@ -384,9 +380,9 @@ private slots:
         s.waits = *RetryWaits::parse("0s");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        s.scheduler.runTick();
-        QCOMPARE(s.scheduler.runTick().run, 1);
-        QCOMPARE(s.scheduler.runTick().run, 0);
+        s.tick();
+        QCOMPARE(s.tick().run, 1);
+        QCOMPARE(s.tick().run, 0);
 
         QCOMPARE(s.db.sqlite("select state || ' ' || attempts from delivery_ledger"), QString("given_up 2"));
         QCOMPARE(s.linesContaining("Rapport opgegeven: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
@@ -418,7 +414,7 @@ private slots:
         s.subscribe(QStringLiteral("1, 'Omzet', 1, '%1', %2, NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''")
                         .arg(first, email2));
 
-        s.scheduler.runTick();
+        s.tick();
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), subjects);
         QCOMPARE(s.db.sqlite("select state from delivery_ledger"), state);
@@ -434,12 +430,12 @@ private slots:
         s.waits = *RetryWaits::parse("0s");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', 'b@taxi.nl', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        QVERIFY(!s.scheduler.runTick().complete());
+        QVERIFY(!s.tick().complete());
         QCOMPARE(s.db.sqlite("select state || ' ' || pending_rcpt from delivery_ledger"),
                  QString("failed b@taxi.nl"));
         PythonServer smtp("smtp_server.py", {});
         s.db.sqlite(QStringLiteral("update BEDRIJVEN set bdr_smtp_web_poort = %1").arg(smtp.port()));
-        QVERIFY(s.scheduler.runTick().complete());
+        QVERIFY(s.tick().complete());
 
         QCOMPARE(busy.file("transcript.txt").count("RCPT TO:"), 2);
         QVERIFY(QJsonDocument::fromJson(smtp.file("message-1.json"))["rcpt_tos"] ==
@@ -460,7 +456,7 @@ private slots:
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
         s.clock.set(QDateTime(QDate(2027, 4, 18), QTime(9, 5)));
 
-        const ReportTick::Result tick = s.scheduler.runTick();
+        const ReportTick::Result tick = s.tick();
 
         QVERIFY(!tick.complete());
         QCOMPARE(tick.run, 0);
@@ -472,7 +468,7 @@ private slots:
         QVERIFY(QDir(smtp.outDir()).entryList({"*.eml"}).isEmpty());
 
         s.clock.set(QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
-        QVERIFY(s.scheduler.runTick().complete());
+        QVERIFY(s.tick().complete());
     }
 
     // A database without the ledger claims and mails as before, and says once which script adds the table.
@@ -482,8 +478,8 @@ private slots:
         s.db.sqlite("drop table delivery_ledger");
         s.subscribe("1, 'Omzet', 1, 'a@taxi.nl', '', NULL, '2026-03-10 08:00:00', 7, 1, 0, 0, ''");
 
-        QVERIFY(s.scheduler.runTick().complete());
-        s.scheduler.runTick();
+        QVERIFY(s.tick().complete());
+        s.tick();
 
         QCOMPARE(ReceivedMail::bySubject(smtp.outDir()).keys(), QStringList{"Omzet"});
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
@@ -499,8 +495,8 @@ private slots:
                     "'2026-03-10 08:00:00', 'Omzet', 'l', '{}', 'a@taxi.nl', 'sending', 1, 'elders:7', "
                     "datetime('now', '-3 hours'), datetime('now', '-3 hours'))");
 
-        s.scheduler.runTick();
-        s.scheduler.runTick();
+        s.tick();
+        s.tick();
 
         QCOMPARE(s.db.sqlite("select state from delivery_ledger"), QString("unknown"));
         QCOMPARE(s.linesContaining("Verzending onbekend: abonnement 1 \"Omzet\", periode 2026-03-10 08:00:00")
@@ -521,7 +517,7 @@ private slots:
         QCOMPARE(manual.sendNow(1, s.scheduler.readInputs()), ReportDelivery::End::Sent);
         QCOMPARE(s.dates(1), QString());
         QCOMPARE(manual.resend(1, s.scheduler.readInputs()), ReportDelivery::End::NotSent);
-        QVERIFY(s.scheduler.runTick().complete());
+        QVERIFY(s.tick().complete());
 
         QCOMPARE(s.dates(1), QString("2026-03-14 00:00:00 > 2026-03-21 00:00:00 1"));
         QCOMPARE(QDir(smtp.outDir()).entryList({"*.eml"}).size(), 2);
@@ -542,18 +538,27 @@ private slots:
         s.schedulingEnabled = false;
         s.intervalMinutes = 60;
 
-        QCOMPARE(s.scheduler.runTick().run, 0);
+        QCOMPARE(s.tick().run, 0);
         QCOMPARE(s.captions, 1);
-        QCOMPARE(s.timer.interval(), 15000);
-        QVERIFY(s.timer.isActive());
+        QCOMPARE(s.interval, 15000);
         QCOMPARE(s.dates(1), QString());
 
         s.schedulingEnabled = true;
         s.db.sqlite("update Transparantie set tra_actief = 0");
-        s.scheduler.runTick();
+        s.tick();
         QCOMPARE(s.captions, 3);
-        QCOMPARE(s.timer.interval(), 3600000);
-        QVERIFY(s.timer.isActive());
+        QCOMPARE(s.interval, 3600000);
+
+        // A failed tick: the period is the new one once the work began, the old one when not even the
+        // company could be read.
+        s.intervalMinutes = 5;
+        s.db.sqlite("drop table Transparantie");
+        QVERIFY_THROWS_EXCEPTION(AppError, s.tick());
+        QCOMPARE(s.interval, 5 * 60000);
+        s.intervalMinutes = 10;
+        s.db.sqlite("drop table BEDRIJVEN");
+        QVERIFY_THROWS_EXCEPTION(AppError, s.tick());
+        QCOMPARE(s.interval, 5 * 60000);
     }
 };
 
