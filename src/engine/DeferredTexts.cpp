@@ -4,10 +4,12 @@
 
 namespace zelvan::engine {
 
+// A file that could not be made has no name yet: its template shows the folder it was to be made in.
 void DeferredTexts::fail() const {
+    const QString name = m_file.fileName().isEmpty() ? m_file.fileTemplate() : m_file.fileName();
     throw core::AppError(
         QStringLiteral("Het tijdelijke bestand voor de paginanummers (%1) kan niet gebruikt worden: %2")
-            .arg(m_file.fileName(), m_file.errorString()));
+            .arg(name, m_file.errorString()));
 }
 
 void DeferredTexts::add(const DeferredText& text) {

@@ -5,6 +5,7 @@
 #include "engine/ReportDataset.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -512,6 +513,8 @@ void ReportEngineTest::everyFaultNamesItsPlace() {
     QVERIFY2(fault.contains(layout + u':' + expected), qPrintable(fault));
 }
 
+// An empty sql runs the sound grouped layout, whose page count waits in a temporary file, with a file
+// where the temporary folder should be; the message then names it.
 void ReportEngineTest::failedRunLeavesThePreviousPdf_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message");
@@ -521,6 +524,7 @@ void ReportEngineTest::failedRunLeavesThePreviousPdf_data() {
                                     << "kolom \"chauffeur\" komt niet voor";
     QTest::newRow("script error") << "SELECT chauffeur, 1 AS fout FROM ritten"
                                   << "bestaatNiet";
+    QTest::newRow("no temporary folder") << QString() << "geen-map/";
 }
 
 void ReportEngineTest::failedRunLeavesThePreviousPdf() {
@@ -545,8 +549,18 @@ void ReportEngineTest::failedRunLeavesThePreviousPdf() {
                      ? QStringLiteral(
                            R"(<field x="0" y="0" width="50" height="5" expression="fout + bestaatNiet"/>)")
                      : QString()));
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (temporaryFolder.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaryFolder);
+    });
+    if (sql.isEmpty())
+        qputenv("TMPDIR",
+                QFile::encodeName(write(QStringLiteral("geen-map"), QStringLiteral("een bestand"))));
     try {
-        exportLayout(broken, pdf);
+        exportLayout(sql.isEmpty() ? grouped() : broken, pdf);
         QFAIL("the run must fail");
     } catch (const AppError& error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
