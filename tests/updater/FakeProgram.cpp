@@ -3,6 +3,7 @@
 // build. Like the program it hands an unfinished update to the updater first. Modes:
 //   run      takes the program lock, notes "<version> <pid>" in running.txt and stays up for a minute;
 //            with a file handover.txt it starts the updater on the release named there instead and ends
+//   slow     as run, but takes two seconds to reach its main, as a loaded machine (or a sanitizer) may
 //   crash    passes its self-check but dies at every start
 //   broken   fails its self-check
 #include "core/ShellActions.h"
@@ -46,6 +47,8 @@ QByteArray readFile(const QString& path) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (trailer(QStringLiteral("/proc/self/exe")).value(2) == QLatin1String("slow"))
+        ::sleep(2);
     UnfinishedUpdate::handOver(argc, argv);
     QCoreApplication app(argc, argv);
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');

@@ -225,13 +225,30 @@ private slots:
         const Files before = snapshot(m_folder);
         QCOMPARE(runUpdater(archive(newFiles(mode)), killAt), -1);
         startProgram();
+        // A resumed updater gives a trial program that holds no lock the watch time (15 s) to take it.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_folder + ".ZelvanUpdater.journal") &&
                                      !QFile::exists(m_folder + ".ZelvanUpdater.lock"),
-                                 15000);
+                                 40000);
         QCOMPARE(runningVersion(), version);
         verifyWhole(version, before);
         QVERIFY2(log().contains(logged), qPrintable(log()));
         QCOMPARE(stagingLeftovers(), QString());
+    }
+
+    // Killed just after it started a new release that is slow to come up, the updater is started again at
+    // once, as the service manager does: the trial program, still on its way to its lock, runs and stays.
+    void aRestartedUpdaterWaitsForATrialProgramThatIsSlowToStart() {
+        const QString release = archive(newFiles("slow"));
+        QCOMPARE(runUpdater(release, "started"), -1);
+        QProcess restarted;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZELVAN_UPDATER_WATCH_SECONDS", "5");
+        restarted.setProcessEnvironment(environment);
+        restarted.start(m_folder + "ZelvanUpdater", {"'" + release + "'"});
+        QVERIFY(restarted.waitForFinished(60000));
+        QVERIFY2(log().contains("de nieuwe versie draait en blijft"), qPrintable(log()));
+        QCOMPARE(runningVersion(), "2.0");
+        QVERIFY(!QFile::exists(m_folder + ".ZelvanUpdater.journal"));
     }
 
     void failureRestoresThePreviousVersion() {

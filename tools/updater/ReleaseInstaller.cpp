@@ -6,13 +6,17 @@
 #include "ProgramLauncher.h"
 #include "UpdaterLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 
 namespace {
 const QString kProgram = QStringLiteral("ZelvanVODO");
@@ -143,6 +147,23 @@ void ReleaseInstaller::checkStagedProgram(const QString& program) const {
         throw Failure(QStringLiteral("de nieuwe versie start niet (%1)").arg(problem));
 }
 
+// The lock is only looked at, never taken: taking it, even briefly, would refuse the start of the very copy
+// that is awaited.
+bool ReleaseInstaller::programRunsWithin(int milliseconds) const {
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_programLock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+            host == QSysInfo::machineHostName() && ::kill(pid_t(pid), 0) == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
 bool ReleaseInstaller::takeProgramLock() {
     if (m_programLock.isLocked() || m_programLock.tryLock(0))
         return true;
@@ -175,6 +196,7 @@ bool ReleaseInstaller::watchStart() {
     QString death;
     if (m_launcher.start()) {
         m_log.add(QStringLiteral("ZelvanVODO gestart (%1)").arg(m_launcher.description()));
+        killPoint("started");
         death = m_launcher.watch(m_watchMs);
         killPoint("watched");
     } else {
@@ -265,8 +287,9 @@ void ReleaseInstaller::resume() {
         finish();
         return;
     case UpdateJournal::Phase::Trial:
-        // A trial program that outlived its updater holds its lock: it runs, so it stays.
-        if (!m_programLock.tryLock(0)) {
+        // A trial program that outlived its updater holds its lock: it runs, so it stays. One the updater had
+        // only just started may still be on its way to the lock.
+        if (programRunsWithin(m_watchMs)) {
             m_log.add(
                 QStringLiteral("Onderbroken update van %1: de nieuwe versie draait en blijft").arg(release));
             finish();

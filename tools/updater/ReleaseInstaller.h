@@ -49,6 +49,8 @@ private:
     QStringList stageArchive(const QString& release, const QString& staging) const;
     void checkStagedProgram(const QString& program) const;
     void resume();
+    // Whether a copy of the program holds its lock now or takes it within the time.
+    bool programRunsWithin(int milliseconds) const;
     bool takeProgramLock();
     bool install();
     bool watchStart();
