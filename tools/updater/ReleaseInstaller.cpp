@@ -288,8 +288,9 @@ void ReleaseInstaller::resume() {
         return;
     case UpdateJournal::Phase::Trial:
         // A trial program that outlived its updater holds its lock: it runs, so it stays. One the updater had
-        // only just started may still be on its way to the lock.
-        if (programRunsWithin(m_watchMs)) {
+        // only just started may still be on its way to the lock. Otherwise the lock is held while the
+        // previous release goes back, so that no copy starts on a half-switched folder.
+        if (programRunsWithin(m_watchMs) || !m_programLock.tryLock(0)) {
             m_log.add(
                 QStringLiteral("Onderbroken update van %1: de nieuwe versie draait en blijft").arg(release));
             finish();
