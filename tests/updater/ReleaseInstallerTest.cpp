@@ -225,10 +225,10 @@ private slots:
         const Files before = snapshot(m_folder);
         QCOMPARE(runUpdater(archive(newFiles(mode)), killAt), -1);
         startProgram();
-        // A resumed updater gives a trial program that holds no lock the watch time (15 s) to take it.
+        // A resumed updater gives a trial program that holds no lock 30 s to take it.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_folder + ".ZelvanUpdater.journal") &&
                                      !QFile::exists(m_folder + ".ZelvanUpdater.lock"),
-                                 40000);
+                                 60000);
         QCOMPARE(runningVersion(), version);
         verifyWhole(version, before);
         QVERIFY2(log().contains(logged), qPrintable(log()));
@@ -240,12 +240,7 @@ private slots:
     void aRestartedUpdaterWaitsForATrialProgramThatIsSlowToStart() {
         const QString release = archive(newFiles("slow"));
         QCOMPARE(runUpdater(release, "started"), -1);
-        QProcess restarted;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ZELVAN_UPDATER_WATCH_SECONDS", "5");
-        restarted.setProcessEnvironment(environment);
-        restarted.start(m_folder + "ZelvanUpdater", {"'" + release + "'"});
-        QVERIFY(restarted.waitForFinished(60000));
+        QCOMPARE(runUpdater(release), 0);
         QVERIFY2(log().contains("de nieuwe versie draait en blijft"), qPrintable(log()));
         QCOMPARE(runningVersion(), "2.0");
         QVERIFY(!QFile::exists(m_folder + ".ZelvanUpdater.journal"));

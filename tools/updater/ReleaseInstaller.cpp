@@ -27,6 +27,9 @@ const QStringList kKept{QStringLiteral("ZelvanVODO.xml"), QStringLiteral("Export
                         QStringLiteral("TempDownloads"),  QStringLiteral("ZelvanUpdater.log")};
 constexpr int kTarLimitMs = 120000;
 constexpr int kSelfCheckLimitMs = 30000;
+// How long a program that was just started may take to reach its lock: on a loaded machine, or built with
+// sanitizers, it has needed several seconds.
+constexpr int kStartLimitMs = 30000;
 
 QByteArray leadingBytes(const QString& path) {
     QFile file(path);
@@ -290,7 +293,7 @@ void ReleaseInstaller::resume() {
         // A trial program that outlived its updater holds its lock: it runs, so it stays. One the updater had
         // only just started may still be on its way to the lock. Otherwise the lock is held while the
         // previous release goes back, so that no copy starts on a half-switched folder.
-        if (programRunsWithin(m_watchMs) || !m_programLock.tryLock(0)) {
+        if (programRunsWithin(kStartLimitMs) || !m_programLock.tryLock(0)) {
             m_log.add(
                 QStringLiteral("Onderbroken update van %1: de nieuwe versie draait en blijft").arg(release));
             finish();
