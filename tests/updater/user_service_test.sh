@@ -82,8 +82,9 @@ if ! systemctl --user start zelvan-probe.service 2>/dev/null; then
     sed -i '/^ProtectKernelTunables=/d; /^ProtectKernelLogs=/d' "$XDG_CONFIG_HOME/systemd/user/zelvan-vodo.service"
     systemctl --user daemon-reload
 fi
-# The new program is watched for 5 seconds: long enough to kill the updater in the middle.
-systemctl --user set-environment ZELVAN_UPDATER_WATCH_SECONDS=5
+# The new program is watched for a minute: the updater is killed in the middle, once the new program is up
+# (a sanitized build under load needs seconds for that), so the test does not wait out the watch.
+systemctl --user set-environment ZELVAN_UPDATER_WATCH_SECONDS=60
 
 running() { # version -> true once that version runs as the unit's main process
     [ "$(systemctl --user is-active zelvan-vodo.service)" = active ] &&
@@ -105,6 +106,7 @@ echo "$program/TempDownloads/release.tar.gz" >"$program/handover.txt"
 systemctl --user start zelvan-vodo.service
 wait_for 60 grep -qs "ZelvanVODO gestart (dienst zelvan-vodo.service)" "$program/ZelvanUpdater.log" ||
     fail "the updater did not start the program's unit"
+wait_for 60 running 2.0 || fail "version 2.0 did not come up as the unit"
 # Killed while it watches: the service manager starts the updater again, which keeps the running release.
 systemctl --user kill --signal=KILL 'zelvan-updater-*.service'
 wait_for 60 grep -qs "de nieuwe versie draait en blijft" "$program/ZelvanUpdater.log" ||
